@@ -1,0 +1,42 @@
+#include "driver/driver.h"
+
+#include "display/display.h"
+#include "driver/credits.h"
+#include "geometry/cube.h"
+#include "geometry/sine_table.h"
+#include "platform/platform.h"
+
+PROGRAM_VARIABLE uint8_t LastKey;
+
+namespace {
+constexpr uint8_t Escape = 27;
+constexpr uint16_t StartAngles = 255;  // random(255): 0..254, never 255
+}  // namespace
+
+void Initialise() {
+    Randomize();
+    AllocateBuffer();  // before any mode change, so a failure is reported on the text screen
+    AngleX = static_cast<uint8_t>(Random(StartAngles));
+    AngleY = static_cast<uint8_t>(Random(StartAngles));
+    AngleZ = static_cast<uint8_t>(Random(StartAngles));
+    CameraZ = -350;
+    BuildSineTable();
+    SetVideoMode(0x13);
+    LoadFacePalette();  // after the mode set, which reloads the default colours
+}
+
+void MainProgram() {
+    Initialise();
+    do {
+        AdvanceAngles(3, 1, 2);
+        ClearBuffer(0, BufferSegment);
+        DrawObject(CubeModel, BufferSegment, 160, 100);
+        WaitRetrace();
+        CopyBuffer(BufferSegment, VideoSegment);
+        if (KeyPressed()) LastKey = ReadKey();
+    } while (LastKey != Escape);
+    ReleaseBuffer();
+    SetVideoMode(3);
+    WriteCredits();
+    Halt(0);
+}

@@ -1,0 +1,8 @@
+// The PC's character set (code page 437) in Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+char32_t Cp437ToUnicode(uint8_t character);
+std::string Cp437ToUtf8(uint8_t character);

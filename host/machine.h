@@ -1,0 +1,48 @@
+// The virtual PC: its devices, and the program run on it. Front ends watch the pictures it
+// shows and feed it keys through the hooks; nothing in the program knows who is watching.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/clock.h"
+#include "host/console.h"
+#include "host/heap.h"
+#include "host/keyboard.h"
+#include "host/memory.h"
+#include "host/random.h"
+#include "host/vga.h"
+
+class Machine {
+public:
+    explicit Machine(Clock& clock) : clock(clock), vga(memory, clock), console(memory, vga) {}
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Clock& clock;
+    Memory memory;
+    Vga vga;
+    Console console;
+    Keyboard keyboard;
+    Heap heap;
+    RandomGenerator random;
+
+    // What the program writes to its standard output stream (the run-time error report).
+    std::string StandardOutput;
+    std::function<void(std::string_view)> OnStandardOutput;
+    // Called each time the program polls the keyboard: front ends move their input here.
+    std::function<void()> OnKeyboardPoll;
+};
+
+// Runs a program (the demo's is MainProgram) on the machine from the platform's start-up to its
+// end, and returns the exit code. The program's variables are zeroed first, so it may run any
+// number of times.
+int RunProgram(Machine& machine, void (*entry)());
+
+// The final text screen as UTF-8: one line per row, trailing blanks removed, each ending in "\n".
+std::string TextScreen(const Machine& machine);
+
+// The run-time error report, as the platform writes it when it ends the program for an error.
+std::string RunErrorReport(uint8_t error, uint16_t segment, uint16_t offset);

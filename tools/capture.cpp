@@ -1,0 +1,147 @@
+// cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
+// its display showed.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "host/machine.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: cube-capture [options]\n"
+    "Runs the demo on a virtual PC without waiting and records what its display showed.\n"
+    "  --angles X,Y,Z   start angles (each 0..254) instead of random ones\n"
+    "  --frames N       press Escape so that it is read in frame N (default 1)\n"
+    "  --memory BYTES   heap size (default: ample; below 64000 the demo stops with error 203)\n"
+    "  --break-at N     press Ctrl-Break during frame N\n"
+    "  --raw FILE       write every presented frame, 64000 bytes each\n"
+    "  --text FILE      write the final 80 x 25 text screen as UTF-8\n"
+    "  --help           show this\n"
+    "The exit status is the demo's exit code.\n";
+
+struct Options {
+    std::optional<std::vector<long>> angles;
+    long frames = 1;
+    std::optional<long> memory;
+    std::optional<long> breakAt;
+    std::string raw, text;
+};
+
+bool Number(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+[[noreturn]] void UsageError(const std::string& why) {
+    std::fprintf(stderr, "cube-capture: %s\n%s", why.c_str(), Usage);
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) UsageError(arg == "--angles" || arg == "--frames" || arg == "--memory" ||
+                                              arg == "--break-at" || arg == "--raw" || arg == "--text"
+                                          ? arg + " needs a value"
+                                          : "unknown option " + arg);
+        const char* value = argv[++i];
+        long n = 0;
+        if (arg == "--angles") {
+            std::vector<long> angles;
+            std::string list = value;
+            size_t start = 0;
+            while (true) {
+                size_t comma = list.find(',', start);
+                std::string part = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!Number(part.c_str(), 0, 254, n)) UsageError("--angles takes X,Y,Z, each 0..254");
+                angles.push_back(n);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            if (angles.size() != 3) UsageError("--angles takes X,Y,Z, each 0..254");
+            o.angles = angles;
+        } else if (arg == "--frames") {
+            if (!Number(value, 1, 100'000'000, n)) UsageError("--frames takes a whole number from 1");
+            o.frames = n;
+        } else if (arg == "--memory") {
+            if (!Number(value, 0, 0xFFFFFFF, n)) UsageError("--memory takes a number of bytes");
+            o.memory = n;
+        } else if (arg == "--break-at") {
+            if (!Number(value, 1, 100'000'000, n)) UsageError("--break-at takes a whole number from 1");
+            o.breakAt = n;
+        } else if (arg == "--raw") {
+            o.raw = value;
+        } else if (arg == "--text") {
+            o.text = value;
+        } else {
+            UsageError("unknown option " + arg);
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = Parse(argc, argv);
+
+    FILE* raw = nullptr;
+    if (!options.raw.empty() && !(raw = std::fopen(options.raw.c_str(), "wb"))) {
+        std::perror(options.raw.c_str());
+        return 1;
+    }
+
+    VirtualClock clock;
+    Machine pc(clock);
+    if (options.memory) pc.heap.SetCapacity(uint32_t(*options.memory));
+    if (options.angles)
+        for (long a : *options.angles) pc.random.Force(uint16_t(a));
+    pc.OnStandardOutput = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
+    // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
+    long pass = 0;
+    pc.OnKeyboardPoll = [&] {
+        ++pass;
+        if (options.breakAt && pass == *options.breakAt) pc.keyboard.RaiseBreak();
+        if (pass == options.frames) pc.keyboard.Push({0x01, 27});
+    };
+    bool writeFailed = false;
+    pc.vga.OnRefresh = [&](const Picture& picture) {
+        if (raw && picture.Graphics && picture.Fresh)
+            writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) != picture.Pixels.size();
+    };
+
+    int code = RunProgram(pc, MainProgram);
+
+    if (raw && (std::fclose(raw) != 0 || writeFailed)) {
+        std::perror(options.raw.c_str());
+        return 1;
+    }
+    if (!options.text.empty()) {
+        FILE* text = std::fopen(options.text.c_str(), "wb");
+        std::string screen = TextScreen(pc);
+        if (!text || std::fwrite(screen.data(), 1, screen.size(), text) != screen.size() ||
+            std::fclose(text) != 0) {
+            std::perror(options.text.c_str());
+            return 1;
+        }
+    }
+    return code;
+}
