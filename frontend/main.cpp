@@ -1,26 +1,55 @@
-// cube: the demo on the virtual PC, in real time.
-#include <csignal>
+// cube: the demo on the virtual PC, in real time, in a window or in the terminal.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "driver/driver.h"
-#include "host/machine.h"
+#include "frontend/front_end.h"
 
 namespace {
-volatile std::sig_atomic_t BreakRequested = 0;
-void OnSignal(int) { BreakRequested = 1; }
+
+const char Usage[] =
+    "usage: cube [--window | --terminal] [--fullscreen]\n"
+    "A cube spins in 320 x 200 VGA colours until Escape is pressed.\n"
+    "  --window       show it in a window (the default when there is a display)\n"
+    "  --terminal     show it in this terminal (the default without a display)\n"
+    "  --fullscreen   start the window full screen (Alt+Enter or F11 toggles)\n"
+    "  --help         show this\n"
+    "  --version      show the version\n";
+
 }  // namespace
 
-int main() {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    RealClock clock;
-    Machine pc(clock);
-    pc.OnStandardOutput = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
-    pc.OnKeyboardPoll = [&] {
-        if (BreakRequested) {
-            BreakRequested = 0;
-            pc.keyboard.RaiseBreak();
+int main(int argc, char** argv) {
+    enum { Any, Window, Terminal } choice = Any;
+    FrontEndOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("cube 1.0");
+            return 0;
+        } else if (arg == "--window" && choice != Terminal) {
+            choice = Window;
+        } else if (arg == "--terminal" && choice != Window) {
+            choice = Terminal;
+        } else if (arg == "--fullscreen") {
+            options.Fullscreen = true;
+        } else {
+            std::fprintf(stderr, "cube: unexpected argument '%s'\n%s", argv[i], Usage);
+            return 2;
         }
-    };
-    return RunProgram(pc, MainProgram);
+    }
+    if (choice == Window || (choice == Any && WindowAvailable())) {
+        if (choice == Window && !WindowAvailable()) {
+            std::fputs("cube: no display to open a window on\n", stderr);
+            return 1;
+        }
+        return RunWindow(options);
+    }
+    if (TerminalAvailable()) return RunTerminal(options);
+    std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"
+                                  : "cube: no display and no terminal to show the demo in\n",
+               stderr);
+    return 1;
 }
