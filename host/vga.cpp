@@ -88,6 +88,7 @@ void Vga::SetMode(uint8_t mode) {
         clock_.SleepUntil(next * RefreshPeriod + RetraceLength);
         CatchUp();
     }
+    if (OnModeSet) OnModeSet(mode);
     bool clear = !(mode & 0x80);
     mode &= 0x7F;
     bool graphics = mode == 0x13;

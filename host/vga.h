@@ -58,6 +58,8 @@ public:
     static const std::array<uint8_t, 768>& DefaultPalette();
 
     std::function<void(const Picture&)> OnRefresh;
+    // Called at each BIOS mode set, before the adapter is reprogrammed.
+    std::function<void(uint8_t mode)> OnModeSet;
 
 private:
     bool RetraceAt(int64_t time) const;
