@@ -1,0 +1,36 @@
+#include "host/keyboard.h"
+
+#include <gtest/gtest.h>
+
+TEST(Keyboard, HoldsFifteenKeystrokesAndDropsTheSixteenth) {
+    Keyboard k;
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(k.Push({0x1E, uint8_t('a' + i)}));
+    EXPECT_FALSE(k.Push({0x1E, 'z'}));
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(k.ReadKey(), 'a' + i);
+    EXPECT_FALSE(k.KeyPressed());
+    // The ring keeps working after wrapping.
+    EXPECT_TRUE(k.Push({0x01, 27}));
+    EXPECT_EQ(k.ReadKey(), 27);
+}
+
+TEST(Keyboard, ExtendedKeyArrivesAsZeroThenItsScanCode) {
+    Keyboard k;
+    k.Push({0x48, 0});  // an arrow
+    k.Push({0x2E, 3});  // Ctrl-C: an ordinary character
+    EXPECT_EQ(k.ReadKey(), 0);
+    EXPECT_TRUE(k.KeyPressed());
+    EXPECT_EQ(k.ReadKey(), 0x48);
+    EXPECT_EQ(k.ReadKey(), 3);
+    EXPECT_FALSE(k.KeyPressed());
+}
+
+TEST(Keyboard, BreakIsRecordedWithAKeystrokeToWakeTheReader) {
+    Keyboard k;
+    k.Push({0x1E, 'a'});
+    k.RaiseBreak();
+    EXPECT_TRUE(k.BreakPending());
+    EXPECT_EQ(k.Waiting(), 2);
+    k.Discard();
+    EXPECT_FALSE(k.KeyPressed());
+    EXPECT_TRUE(k.BreakPending());
+}
