@@ -18,4 +18,6 @@ int TestPc::Run(std::function<void()> body) {
     return code;
 }
 
-int TestPc::RunDemo() { return RunProgram(pc, MainProgram); }
+int TestPc::RunDemo() {
+    return RunProgram(pc, MainProgram);
+}
