@@ -16,7 +16,7 @@ timeout 20 "$capture" --memory 1000 > "$dir/out"; code=$?
 grep -qaE '^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.'$'\r''$' "$dir/out" || fail "report: $(od -c "$dir/out")"
 [ "$(stat -c %s "$dir/out")" -eq 33 ] || fail "stdout holds more than the report"
 
-timeout 20 "$capture" --break-at 2 --raw "$dir/b.bin"; code=$?
+timeout 20 "$capture" --frames 5 --break-at 2 --raw "$dir/b.bin"; code=$?
 [ $code -eq 255 ] || fail "--break-at 2 exited $code"
 [ "$(stat -c %s "$dir/b.bin")" -eq 128000 ] || fail "break at 2 presented other than 2 frames"
 
