@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     };
 
     int code = RunProgram(pc, MainProgram);
+    // The display goes on after the program: let it show what was left in its memory.
+    clock.SleepUntil(clock.Now() + Vga::RefreshPeriod);
+    pc.vga.CatchUp();
 
     if (raw && (std::fclose(raw) != 0 || writeFailed)) {
         std::perror(options.raw.c_str());
