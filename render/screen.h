@@ -13,6 +13,28 @@ struct RgbImage {
     std::vector<uint8_t> Pixels;  // red, green, blue per pixel, rows top first
 };
 
-// blinkOn: the phase of the text blink (cursor and blinking characters shown); front ends
-// toggle it at the VGA's rate, every 16 refreshes for the cursor and every 32 for characters.
+// cursorOn: the cursor's blink phase (the underline cursor is drawn); blinkOn: the phase of the
+// blinking characters (attribute bit 7), which are hidden when it is off. Graphics ignore both.
 void RenderPicture(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage& out);
+
+// The VGA's blink phases for a refresh: the cursor changes every 16 refreshes, blinking
+// characters every 32; both start shown.
+constexpr bool CursorPhase(uint64_t refresh) {
+    return (refresh / 16) % 2 == 0;
+}
+constexpr bool BlinkPhase(uint64_t refresh) {
+    return (refresh / 32) % 2 == 0;
+}
+
+// A VGA DAC component (six bits) as the eight-bit level the monitor shows.
+constexpr uint8_t DacLevel(uint8_t component) {
+    component &= 0x3F;
+    return uint8_t(component << 2 | component >> 4);
+}
+
+// Text cells are 9 x 16 dots; the picture of a text mode is always 720 x 400 (40-column modes
+// double each dot across).
+constexpr int CellWidth = 9, CellHeight = 16;
+constexpr int TextWidth = 720, TextHeight = 400;
+// The scan lines of the cell that the underline cursor covers in the 80 x 25 mode.
+constexpr int CursorTop = 13, CursorBottom = 14;
