@@ -1,0 +1,33 @@
+// cube-host-screen: runs the demo on the virtual PC with keystrokes waiting and writes its final
+// text screen in the form of the DOS helper SCREEN: 4,000 bytes of cells, cursor row, cursor
+// column, video mode. Keystrokes are given as KEYS takes them: four hex digits, scan then char.
+#include <cstdio>
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "host/machine.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cube-host-screen FILE [KEY...]\n");
+        return 2;
+    }
+    VirtualClock clock;
+    Machine pc(clock);
+    for (int i = 2; i < argc; ++i) {
+        unsigned long key = std::strtoul(argv[i], nullptr, 16);
+        pc.keyboard.Push({uint8_t(key >> 8), uint8_t(key)});
+    }
+    int code = RunProgram(pc, MainProgram);
+
+    uint32_t base = pc.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;
+    FILE* out = std::fopen(argv[1], "wb");
+    uint8_t tail[3] = {pc.memory[BiosData::CursorRow], pc.memory[BiosData::CursorColumn],
+                       pc.vga.Mode()};
+    if (!out || std::fwrite(pc.memory.At(base), 1, 4000, out) != 4000 ||
+        std::fwrite(tail, 1, 3, out) != 3 || std::fclose(out) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return code;
+}
