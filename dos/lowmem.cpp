@@ -41,14 +41,14 @@ extern "C" [[noreturn]] void DosEntry() {
     Arguments args;
     uint32_t keep;
     if (args.Count < 2 || !ParseNumber(args.Words[0], 10, keep) || keep > 0xA000) dos::Exit(254);
-    if (!dos::ResizeOwnBlock(dos::Near(__program_paragraphs))) dos::Exit(255);
+    if (!dos::ResizeOwnBlock(dos::Near(__program_paragraphs))) dos::Exit(250);
 
     // Hold every free block down to N paragraphs; what is held stays taken until we end.
     for (;;) {
         uint16_t largest = 0;
         dos::Allocate(0xFFFF, &largest);
         if (largest <= keep) break;
-        if (!dos::Allocate(static_cast<uint16_t>(largest - keep))) dos::Exit(255);
+        if (!dos::Allocate(static_cast<uint16_t>(largest - keep))) dos::Exit(251);
     }
 
     // The child's command tail: a count, the words after the program's name, CR.
@@ -63,7 +63,7 @@ extern "C" [[noreturn]] void DosEntry() {
 
     uint16_t ds = dos::DataSegment();
     ExecBlock block = {0, dos::Near(tail), ds, 0x5C, ds, 0x6C, ds};
-    if (!Execute(args.Words[1], &block)) dos::Exit(255);
+    if (!Execute(args.Words[1], &block)) dos::Exit(252);
     uint16_t ax = 0x4D00;
     asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
     dos::Exit(static_cast<uint8_t>(ax));

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# dos-test.sh CASE DOS_BUILD HOST_SCREEN CAPTURE: one of the tests of CUBE.COM in DOSBox.
+#   credits  a waiting Escape: exit 0 and the credits cells exactly as on the virtual PC
+#   keys     extended keys, Ctrl-C and other characters before the Escape
+#   memory   less than 64,000 bytes free: the report, exit 203, the screen still in text mode
+#   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
+set -euo pipefail
+case=$1 build=$2 host_screen=$3 capture=$4
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/c"
+cp "$build"/*.COM "$work/c/"
+bat=$work/c/RUN.BAT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Batch lines that append "LABEL N" to EL.TXT, N being the exit code of the program just run.
+record() {
+  for n in $(seq 0 255); do
+    echo "IF ERRORLEVEL $n IF NOT ERRORLEVEL $((n + 1)) ECHO $1 $n >> EL.TXT"
+  done
+}
+
+exit_code() {
+  awk -v l="$1" '$1 == l { print $2 }' "$work/c/EL.TXT" 2>/dev/null | tr -d '\r'
+}
+
+# The rows of a screen dump (cells, then cursor row, column, mode) as text.
+rows() {
+  python3 - "$1" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+for r in range(25):
+    print(bytes(d[(r * 80 + c) * 2] for c in range(80)).decode('cp437').rstrip())
+print('cursor', d[4000], d[4001], 'mode', d[4002])
+PY
+}
+
+run() {
+  "$here/dosbox-run.sh" "$work/c"
+}
+
+case $case in
+credits | keys)
+  if [ "$case" = credits ]; then
+    cases=("011B")
+  else
+    # Alt+] is an extended key whose second code is 27, in both forms the BIOS gives; then grey
+    # and plain arrows, Ctrl-C and letters, which must not end the loop.
+    cases=("1B00" "1BE0" "48E0 2E03 1E61 4800 3062 011B")
+  fi
+  { echo "@echo off"
+    for i in "${!cases[@]}"; do
+      echo "KEYS ${cases[$i]}"
+      echo "CUBE"
+      record "run$i"
+      echo "SCREEN S$i.BIN"
+    done
+  } >"$bat"
+  run
+  "$host_screen" "$work/host.bin" 011B
+  for i in "${!cases[@]}"; do
+    code=$(exit_code "run$i")
+    [ "$code" = 0 ] || fail "keys ${cases[$i]}: exit code '${code}', expected 0"
+    if ! cmp -s "$work/host.bin" "$work/c/S$i.BIN"; then
+      fail "keys ${cases[$i]}: the text screen differs from the virtual PC's"
+      diff <(rows "$work/host.bin") <(rows "$work/c/S$i.BIN") || true
+    fi
+  done
+  ;;
+
+memory)
+  # What the demo keeps of its block, from the linker; LOWMEM leaves that plus 64,000 bytes, out
+  # of which DOS must still take the demo's environment: the buffer cannot be had. A kilobyte
+  # more and it can.
+  kept=$(printf '%d' 0x$(nm "$build/CUBE.ELF" | awk '$3 == "__program_paragraphs" { print $1 }'))
+  short=$((kept + 4000))
+  enough=$((short + 64))
+  # The report's location: the return address of the heap request in AllocateBuffer.
+  where=$(objdump -d -m i8086 "$build/CUBE.ELF" |
+    awk '/<_Z14AllocateBufferv>:/ { f = 1 } f && seen && !done { sub(":", "", $1); print $1; done = 1 }
+         f && /call.*<_Z7HeapGett>/ { seen = 1 }')
+  where=$(printf '%04X' 0x$where)
+  { echo "@echo off"
+    echo "LOWMEM $short CUBE.COM > REPORT.TXT"
+    record short
+    echo "LOWMEM $short CUBE.COM"
+    echo "SCREEN LOW.BIN"
+    echo "KEYS 011B"
+    echo "LOWMEM $enough CUBE.COM"
+    record enough
+  } >"$bat"
+  run
+  code=$(exit_code short)
+  [ "$code" = 203 ] || fail "with $short paragraphs: exit code '${code}', expected 203"
+  expected="Runtime error 203 at 0000:$where."$'\r'
+  actual=$(cat "$work/c/REPORT.TXT" 2>/dev/null || true)
+  [ "$actual" = "$expected" ] && [ "$(wc -c <"$work/c/REPORT.TXT")" = 33 ] ||
+    fail "report: $(printf '%q' "$actual"), expected $(printf '%q' "$expected")"
+  screen=$(rows "$work/c/LOW.BIN")
+  echo "$screen" | grep -qx "cursor .* mode 3" || fail "the screen left text mode: $(echo "$screen" | tail -1)"
+  echo "$screen" | grep -qF "Runtime error 203 at 0000:$where." || fail "no report on the screen"
+  code=$(exit_code enough)
+  [ "$code" = 0 ] || fail "with $enough paragraphs: exit code '${code}', expected 0"
+  ;;
+
+frames)
+  angles=("0 0 0 3" "10 200 37 6" "254 254 254 4" "64 128 192 5" "1 99 250 2")
+  { echo "@echo off"
+    for i in "${!angles[@]}"; do
+      echo "FRAMES ${angles[$i]} F$i.BIN"
+      record "frames$i"
+    done
+  } >"$bat"
+  run
+  for i in "${!angles[@]}"; do
+    read -r x y z n <<<"${angles[$i]}"
+    code=$(exit_code "frames$i")
+    [ "$code" = 0 ] || fail "FRAMES ${angles[$i]}: exit code '${code}'"
+    "$capture" --angles "$x,$y,$z" --frames "$n" --raw "$work/host$i.raw" >/dev/null
+    cmp "$work/host$i.raw" "$work/c/F$i.BIN" || fail "angles $x,$y,$z: frames differ"
+  done
+  ;;
+
+*)
+  echo "dos-test: unknown case $case" >&2
+  exit 2
+  ;;
+esac
+
+[ $failures -eq 0 ] && echo "PASS: $case"
+exit $((failures > 0))
