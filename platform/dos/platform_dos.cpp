@@ -204,17 +204,7 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
         : "dx", "memory");
 }
 
-void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    asm volatile(
-        "jcxz 2f\n\t"
-        "mov %%es, %%dx\n\tmov %w[seg], %%es\n"
-        "1:\taddb %b[value], %%es:(%%di)\n\tinc %%di\n\tdec %%cx\n\tjnz 1b\n\t"
-        "mov %%dx, %%es\n"
-        "2:"
-        : "+c"(count), "+D"(offset)
-        : [seg] "r"(segment), [value] "q"(value)
-        : "dx", "memory", "cc");
-}
+// AddToBytes is in add_to_bytes.S.
 
 FarPointer HeapGet(uint16_t size) {
     uint16_t segment = dos::Allocate(static_cast<uint16_t>((size + 15u) >> 4));
