@@ -1,0 +1,171 @@
+#include "frontend/terminal_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/codepage437.h"
+
+Placement FitPicture(int columns, int rows, double cellAspect) {
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    if (!(cellAspect > 0.1 && cellAspect < 10)) cellAspect = 2;
+    Placement p;
+    // Width over height in cells for 4:3 on screen.
+    double ratio = 4.0 / 3.0 * cellAspect;
+    if (rows * ratio <= columns) {
+        p.Height = rows;
+        p.Width = std::clamp(int(std::lround(rows * ratio)), 1, columns);
+    } else {
+        p.Width = columns;
+        p.Height = std::clamp(int(std::lround(columns / ratio)), 1, rows);
+    }
+    p.Column = (columns - p.Width) / 2;
+    p.Row = (rows - p.Height) / 2;
+    return p;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+namespace {
+
+void AppendNumber(std::string& out, unsigned n) {
+    out += std::to_string(n);
+}
+
+void MoveTo(std::string& out, int column, int row) {
+    out += "\x1b[";
+    AppendNumber(out, unsigned(row + 1));
+    out += ';';
+    AppendNumber(out, unsigned(column + 1));
+    out += 'H';
+}
+
+void SetColour(std::string& out, uint32_t colour, bool foreground, Colours colours) {
+    out += "\x1b[";
+    switch (colours) {
+        case Colours::Direct:
+            out += foreground ? "38;2;" : "48;2;";
+            AppendNumber(out, (colour >> 16) & 0xFF);
+            out += ';';
+            AppendNumber(out, (colour >> 8) & 0xFF);
+            out += ';';
+            AppendNumber(out, colour & 0xFF);
+            break;
+        case Colours::Indexed256:
+            out += foreground ? "38;5;" : "48;5;";
+            AppendNumber(out, colour & 0xFF);
+            break;
+        case Colours::Indexed16:
+            AppendNumber(out, (foreground ? 30 : 40) + (colour & 7) + (colour & 8 ? 60 : 0));
+            break;
+    }
+    out += 'm';
+}
+
+}  // namespace
+
+std::string CellScreen::Update(const std::vector<Cell>& cells, const Placement& at,
+                               Colours colours) {
+    std::string out;
+    size_t count = size_t(at.Width) * size_t(at.Height);
+    if (cells.size() != count) return out;
+    bool whole = cells_.size() != count || at.Column != at_.Column || at.Row != at_.Row ||
+                 at.Width != at_.Width;
+    // The colours in effect on the terminal are unknown at the start of each update.
+    bool known = false;
+    uint32_t foreground = 0, background = 0;
+    for (int y = 0; y < at.Height; ++y) {
+        int cursor = -1;  // column the terminal's cursor is at in this row, -1 if elsewhere
+        for (int x = 0; x < at.Width; ++x) {
+            size_t i = size_t(y) * at.Width + x;
+            const Cell& cell = cells[i];
+            if (!whole && cells_[i] == cell) continue;
+            if (cursor != x) MoveTo(out, at.Column + x, at.Row + y);
+            if (!known || cell.Foreground != foreground)
+                SetColour(out, cell.Foreground, true, colours);
+            if (!known || cell.Background != background)
+                SetColour(out, cell.Background, false, colours);
+            known = true;
+            foreground = cell.Foreground;
+            background = cell.Background;
+            AppendUtf8(out, cell.Symbol ? cell.Symbol : U' ');
+            cursor = x + 1;
+        }
+    }
+    cells_ = cells;
+    at_ = at;
+    return out;
+}
+
+int AnsiColour(int vgaColour) {
+    return (vgaColour & 8) | (vgaColour & 1) << 2 | (vgaColour & 2) | (vgaColour & 4) >> 2;
+}
+
+std::string TextScreenOutput(const Picture& picture) {
+    const int columns = std::clamp<int>(picture.Columns, 1, 80);
+    const int rows = 4000 / 2 / columns < 25 ? 4000 / 2 / columns : 25;
+    auto at = [&](int row, int column) { return size_t(row * columns + column) * 2; };
+    auto blank = [&](int row, int column) {
+        uint8_t c = picture.Text[at(row, column)], attribute = picture.Text[at(row, column) + 1];
+        return (c == ' ' || c == 0 || c == 0xFF) && (attribute & 0x70) == 0;
+    };
+    int cursorRow = std::min<int>(picture.CursorRow, rows - 1);
+    int cursorColumn = std::min<int>(picture.CursorColumn, columns - 1);
+    int last = -1;  // the last row that shows anything
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (!blank(row, column)) last = row;
+
+    std::string out;
+    int attribute = -1;
+    int end = std::max(last, cursorRow);
+    for (int row = 0; row <= end; ++row) {
+        int width = columns;
+        while (width > 0 && blank(row, width - 1)) --width;
+        for (int column = 0; column < width; ++column) {
+            uint8_t c = picture.Text[at(row, column)], a = picture.Text[at(row, column) + 1];
+            if (a != attribute) {
+                out += "\x1b[0;";
+                AppendNumber(out, unsigned(30 + (AnsiColour(a & 7)) + (a & 8 ? 60 : 0)));
+                out += ';';
+                AppendNumber(out, unsigned(40 + AnsiColour((a >> 4) & 7)));
+                out += 'm';
+                attribute = a;
+            }
+            out += Cp437ToUtf8(c);
+        }
+        if (attribute != -1) {
+            out += "\x1b[0m";
+            attribute = -1;
+        }
+        if (row < end) out += "\r\n";
+    }
+    out += '\r';
+    if (end > cursorRow) {
+        out += "\x1b[";
+        AppendNumber(out, unsigned(end - cursorRow));
+        out += 'A';
+    }
+    if (cursorColumn > 0) {
+        out += "\x1b[";
+        AppendNumber(out, unsigned(cursorColumn));
+        out += 'C';
+    }
+    return out;
+}
