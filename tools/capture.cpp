@@ -10,6 +10,10 @@
 
 #include "driver/driver.h"
 #include "host/machine.h"
+#include "render/screen.h"
+#include "tools/gif_writer.h"
+#include "tools/png_writer.h"
+#include "tools/shown_frame.h"
 
 namespace {
 
@@ -22,6 +26,12 @@ const char Usage[] =
     "  --break-at N     press Ctrl-Break during frame N\n"
     "  --raw FILE       write every presented frame, 64000 bytes each\n"
     "  --text FILE      write the final 80 x 25 text screen as UTF-8\n"
+    "  --png FILE       write the last mode 13h frame as an indexed PNG\n"
+    "  --gif FILE       write the presented frames as a looping GIF at the demo's speed\n"
+    "                   (every second frame, delays of 2 or 3 hundredths of a second)\n"
+    "  --scale N        --png and --gif N times larger (1..16, default 1)\n"
+    "  --aspect         --png and --gif in the monitor's 4:3 shape (rows repeated 6 for 5)\n"
+    "  --text-png FILE  write the final screen as a PNG, drawn as the window draws it\n"
     "  --help           show this\n"
     "The exit status is the demo's exit code.\n";
 
@@ -31,6 +41,8 @@ struct Options {
     std::optional<long> memory;
     std::optional<long> breakAt;
     std::string raw, text;
+    std::string png, gif, textPng;
+    Enlargement enlargement;
 };
 
 bool Number(const char* text, long low, long high, long& out) {
@@ -55,8 +67,14 @@ Options Parse(int argc, char** argv) {
             std::fputs(Usage, stdout);
             std::exit(0);
         }
+        if (arg == "--aspect") {
+            o.enlargement.Aspect = true;
+            continue;
+        }
         if (i + 1 >= argc) UsageError(arg == "--angles" || arg == "--frames" || arg == "--memory" ||
-                                              arg == "--break-at" || arg == "--raw" || arg == "--text"
+                                              arg == "--break-at" || arg == "--raw" || arg == "--text" ||
+                                              arg == "--png" || arg == "--gif" || arg == "--scale" ||
+                                              arg == "--text-png"
                                           ? arg + " needs a value"
                                           : "unknown option " + arg);
         const char* value = argv[++i];
@@ -88,6 +106,15 @@ Options Parse(int argc, char** argv) {
             o.raw = value;
         } else if (arg == "--text") {
             o.text = value;
+        } else if (arg == "--png") {
+            o.png = value;
+        } else if (arg == "--gif") {
+            o.gif = value;
+        } else if (arg == "--text-png") {
+            o.textPng = value;
+        } else if (arg == "--scale") {
+            if (!Number(value, 1, 16, n)) UsageError("--scale takes a whole number from 1 to 16");
+            o.enlargement.Scale = int(n);
         } else {
             UsageError("unknown option " + arg);
         }
@@ -103,6 +130,13 @@ int main(int argc, char** argv) {
     FILE* raw = nullptr;
     if (!options.raw.empty() && !(raw = std::fopen(options.raw.c_str(), "wb"))) {
         std::perror(options.raw.c_str());
+        return 1;
+    }
+
+    GifRecorder gif;
+    std::string error;
+    if (!options.gif.empty() && !gif.Open(options.gif, options.enlargement, error)) {
+        std::fprintf(stderr, "%s: %s\n", options.gif.c_str(), error.c_str());
         return 1;
     }
 
@@ -123,9 +157,13 @@ int main(int argc, char** argv) {
         if (pass == options.frames) pc.keyboard.Push({0x01, 27});
     };
     bool writeFailed = false;
+    // The last presented frame with its colours, for --png.
+    std::optional<Picture> last;
     pc.vga.OnRefresh = [&](const Picture& picture) {
         if (raw && picture.Graphics && picture.Fresh)
             writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) != picture.Pixels.size();
+        gif.Add(picture);
+        if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
     };
 
     int code = RunProgram(pc, MainProgram);
@@ -145,6 +183,29 @@ int main(int argc, char** argv) {
             std::perror(options.text.c_str());
             return 1;
         }
+    }
+    auto failed = [](const std::string& path, const std::string& why) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
+        std::remove(path.c_str());  // no half-written picture left behind
+        return 1;
+    };
+    if (!options.gif.empty() && !gif.Close(error)) return failed(options.gif, error);
+    if (!options.png.empty()) {
+        if (!last) return failed(options.png, "no mode 13h frame was shown");
+        const Enlargement& e = options.enlargement;
+        std::vector<uint8_t> pixels = Enlarge(last->Pixels.data(), e);
+        if (!WriteIndexedPng(options.png, e.Width(), e.Height(), pixels.data(),
+                             ShownPalette(last->Dac), error))
+            return failed(options.png, error);
+    }
+    if (!options.textPng.empty()) {
+        // A still of the final screen, in the blink phase that shows the cursor.
+        Picture screen;
+        pc.vga.Snapshot(screen);
+        RgbImage image;
+        RenderPicture(screen, true, true, image);
+        if (!WriteRgbPng(options.textPng, image.Width, image.Height, image.Pixels.data(), error))
+            return failed(options.textPng, error);
     }
     return code;
 }

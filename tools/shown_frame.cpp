@@ -1,0 +1,33 @@
+#include "tools/shown_frame.h"
+
+#include <algorithm>
+
+std::array<uint8_t, 768> ShownPalette(const std::array<uint8_t, 768>& dac) {
+    std::array<uint8_t, 768> shown{};
+    for (size_t i = 0; i < dac.size(); ++i) {
+        uint8_t c = dac[i] & 0x3F;
+        shown[i] = uint8_t(c << 2 | c >> 4);
+    }
+    return shown;
+}
+
+int Enlargement::FirstRowOf(int row) const {
+    if (!Aspect) return row * Scale;
+    // The smallest y with y * 5 / (6 * Scale) >= row.
+    return (row * Scale * 6 + 4) / 5;
+}
+
+std::vector<uint8_t> Enlarge(const uint8_t* frame, const Enlargement& e) {
+    const int width = e.Width(), height = e.Height();
+    std::vector<uint8_t> out(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &out[size_t(y) * width];
+        if (y > 0 && e.SourceRow(y) == e.SourceRow(y - 1)) {
+            std::copy(row - width, row, row);
+            continue;
+        }
+        const uint8_t* source = frame + e.SourceRow(y) * FrameWidth;
+        for (int x = 0; x < width; ++x) row[x] = source[e.SourceColumn(x)];
+    }
+    return out;
+}
