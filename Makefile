@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize clean
+.PHONY: all deps build run test test-sanitize clean docs
 
 all: build
 
@@ -25,6 +25,13 @@ test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCUBE_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
+# the monitor's 4:3 shape, and the credits screen that follows it.
+docs: build
+	@mkdir -p docs
+	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
+	  --gif docs/cube.gif --text-png docs/credits.png
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
