@@ -341,11 +341,11 @@ Sweep SweepAngles(int firstX, int stepX, int stride) {
 
 TEST(CubeProjection, EveryAngleKeepsToTheValueRanges) {
     // Sanitised or unoptimised builds would take minutes over all 256^3 triples: they take every
-    // fifth angle on each axis instead, and check the bounds without asking that they be reached.
+    // third angle on each axis instead, and check the bounds without asking that they be reached.
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
     constexpr int Stride = 1;
 #else
-    constexpr int Stride = 5;
+    constexpr int Stride = 3;
 #endif
     BuildSineTable();
     // The rotation works on global variables, so the sweep is shared out among child processes,
