@@ -1,5 +1,427 @@
-#include "frontend/front_end.h"
+// The window front end: the virtual PC on the real clock, its pictures shown in an SDL window
+// as a VGA monitor would show them, the window's keys fed to its keyboard.
+#include <SDL.h>
 
-// Placeholder until the window front end lands.
-bool WindowAvailable() { return false; }
-int RunWindow(const FrontEndOptions&) { return 1; }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "driver/driver.h"
+#include "frontend/front_end.h"
+#include "frontend/keymap.h"
+#include "frontend/signals.h"
+#include "host/machine.h"
+#include "render/screen.h"
+
+namespace {
+
+bool InitVideo() {
+    // Our own handlers turn the signals into the PC's break; SDL's would only post a quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's surface is filled here; SDL needs no GL behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The stand-in drivers open nothing anyone can see.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+// Where the 4:3 picture goes in an output of width x height: as large as fits, its width a
+// whole multiple of 320 where that fits, centred; the rest stays black.
+SDL_Rect PictureArea(int width, int height) {
+    int w = std::min(width, height * 4 / 3);
+    if (w >= 320) w -= w % 320;
+    int h = w * 3 / 4;
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+bool IsModifier(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The picture on show, as 32-bit pixels in the order of the window's output.
+struct Frame {
+    int Width = 0, Height = 0;
+    std::vector<Uint32> Pixels;
+    int RedShift = 16, GreenShift = 8, BlueShift = 0;
+    Uint32 Opaque = 0;
+
+    void SetFormat(Uint32 format) {
+        SDL_PixelFormat* layout = SDL_AllocFormat(format);
+        RedShift = layout->Rshift, GreenShift = layout->Gshift, BlueShift = layout->Bshift;
+        Opaque = layout->Amask;
+        SDL_FreeFormat(layout);
+    }
+    Uint32 Pixel(uint8_t red, uint8_t green, uint8_t blue) const {
+        return Opaque | Uint32(red) << RedShift | Uint32(green) << GreenShift |
+               Uint32(blue) << BlueShift;
+    }
+};
+
+// The first index of an output of length `to` whose nearest-neighbour source, in an input of
+// length `from`, is `source` or later.
+int FirstCovering(int source, int to, int from) {
+    return (source * to + from - 1) / from;
+}
+
+// Scales the part of the frame (in frame coordinates) into a 32-bit surface, mapped as the whole
+// frame maps onto area, and returns the part of the surface written.
+SDL_Rect ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& area,
+                   SDL_Surface* surface, std::vector<int>& columns) {
+    int x0 = FirstCovering(part.x, area.w, frame.Width);
+    int x1 = FirstCovering(part.x + part.w, area.w, frame.Width);
+    int y0 = FirstCovering(part.y, area.h, frame.Height);
+    int y1 = FirstCovering(part.y + part.h, area.h, frame.Height);
+    columns.resize(size_t(std::max(x1 - x0, 0)));
+    for (int x = x0; x < x1; ++x) columns[x - x0] = x * frame.Width / area.w;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    Uint32* previous = nullptr;
+    int previousSource = -1;
+    for (int y = y0; y < y1; ++y) {
+        auto* to =
+            reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) + area.x + x0;
+        int source = y * frame.Height / area.h;
+        if (source == previousSource) {
+            // Taller output rows repeat the one above.
+            std::memcpy(to, previous, columns.size() * sizeof(Uint32));
+        } else {
+            const Uint32* from = frame.Pixels.data() + size_t(source) * frame.Width;
+            for (size_t i = 0; i < columns.size(); ++i) to[i] = from[columns[i]];
+        }
+        previous = to;
+        previousSource = source;
+    }
+    return {area.x + x0, area.y + y0, x1 - x0, y1 - y0};
+}
+
+class Window {
+  public:
+    Window(Machine& pc) : pc_(pc) {}
+    ~Window() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    bool Open(bool fullscreen) {
+        // 960 x 720 by default; smaller whole multiples of 320 x 240 on small screens.
+        int w = 960, h = 720;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            const int frame = 64;  // title bar and borders
+            int scale = 3;
+            while (scale > 1 && (320 * scale > usable.w || 240 * scale > usable.h - frame)) --scale;
+            w = 320 * scale, h = 240 * scale;
+            if (w > usable.w || h > usable.h - frame) {
+                SDL_Rect fit = PictureArea(usable.w, std::max(usable.h - frame, 120));
+                w = fit.w, h = fit.h;
+            }
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ =
+            SDL_CreateWindow("cube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (!window_) return false;
+        SDL_SetWindowMinimumSize(window_, 160, 120);
+        // A graphics processor scales the picture for nothing. Without one (a GL that rasterises
+        // on the CPU) the window's own surface is cheaper: only what changed is scaled and sent.
+        // No vsync either way: the pace is the emulated refresh, whatever the display's rate.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ && RasterisesOnCpu(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+        if (!renderer_) {
+            SDL_Surface* surface = SDL_GetWindowSurface(window_);
+            if (surface && surface->format->BytesPerPixel == 4) {
+                frame_.SetFormat(surface->format->format);
+            } else {
+                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+                if (!renderer_) return false;
+            }
+        }
+        if (renderer_) frame_.SetFormat(SDL_PIXELFORMAT_RGB888);
+        SDL_StartTextInput();
+        return true;
+    }
+
+    // One picture per emulated refresh. Only what changed is converted and presented; the text
+    // screen is rendered again when it or a blink phase changes.
+    void Show(const Picture& picture) {
+        bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
+        SDL_Rect changed{0, 0, 0, 0};
+        if (!haveShown_ || picture.Graphics != shown_.Graphics || picture.Dac != shown_.Dac) {
+            changed = Convert(picture, cursor, blink);
+            repaint_ = true;
+        } else if (picture.Graphics) {
+            changed = ConvertChangedPixels(picture);
+        } else if (TextDiffers(picture, cursor, blink)) {
+            changed = Convert(picture, cursor, blink);
+        }
+        if (changed.w > 0) {
+            shown_ = picture;
+            shownCursor_ = cursor, shownBlink_ = blink;
+            haveShown_ = true;
+        }
+        if (changed.w > 0 || repaint_) Present(changed);
+    }
+
+    // Moves the window's input to the PC while the program runs.
+    void Poll() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    pc_.keyboard.RaiseBreak();
+                    break;
+                case SDL_KEYDOWN: {
+                    KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
+                    if (action.What == KeyAction::Press) pc_.keyboard.Push(action.Key);
+                    if (action.What == KeyAction::Break) pc_.keyboard.RaiseBreak();
+                    if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
+                        ToggleFullscreen();
+                    break;
+                }
+                case SDL_TEXTINPUT:
+                    for (Keystroke key : MapText(event.text.text)) pc_.keyboard.Push(key);
+                    break;
+                case SDL_WINDOWEVENT:
+                    OnWindowEvent(event.window);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (TakeBreakSignal()) pc_.keyboard.RaiseBreak();
+    }
+
+    // After the program's end: keeps showing the last screen, cursor blinking, until a key is
+    // pressed, the window is closed or a break signal comes.
+    void ShowUntilDismissed() {
+        for (bool done = false; !done;) {
+            int64_t now = pc_.clock.Now();
+            int64_t next =
+                ((now - Vga::RetraceLength) / Vga::RefreshPeriod + 1) * Vga::RefreshPeriod +
+                Vga::RetraceLength;
+            pc_.clock.SleepUntil(next);
+            pc_.vga.CatchUp();
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                if (event.type == SDL_QUIT) done = true;
+                if (event.type == SDL_WINDOWEVENT) OnWindowEvent(event.window);
+                if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
+                // The key that ended the demo may still be held: only a new press counts.
+                KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
+                if (action.What == KeyAction::ToggleFullscreen)
+                    ToggleFullscreen();
+                else if (!IsModifier(event.key.keysym.sym))
+                    done = true;
+            }
+            if (TakeBreakSignal()) done = true;
+        }
+    }
+
+  private:
+    // A GL whose renderer string names one of Mesa's CPU rasterisers.
+    static bool RasterisesOnCpu(SDL_Renderer* renderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+        if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+        if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+        using GetString = const unsigned char* (*)(unsigned);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (!getString) return false;
+        const char* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+        if (!name) return false;
+        for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+            if (std::strstr(name, cpu)) return true;
+        return false;
+    }
+
+    bool TextDiffers(const Picture& p, bool cursor, bool blink) const {
+        const Picture& s = shown_;
+        return p.Mode != s.Mode || p.Text != s.Text || p.Columns != s.Columns ||
+               p.CursorColumn != s.CursorColumn || p.CursorRow != s.CursorRow ||
+               p.CursorVisible != s.CursorVisible || cursor != shownCursor_ || blink != shownBlink_;
+    }
+
+    // The whole picture through the shared renderer.
+    SDL_Rect Convert(const Picture& picture, bool cursor, bool blink) {
+        RenderPicture(picture, cursor, blink, image_);
+        if (frame_.Width != image_.Width || frame_.Height != image_.Height) repaint_ = true;
+        frame_.Width = image_.Width, frame_.Height = image_.Height;
+        frame_.Pixels.resize(size_t(image_.Width) * image_.Height);
+        const uint8_t* from = image_.Pixels.data();
+        for (Uint32& pixel : frame_.Pixels) {
+            pixel = frame_.Pixel(from[0], from[1], from[2]);
+            from += 3;
+        }
+        for (int i = 0; i < 256; ++i)
+            palette_[i] =
+                frame_.Pixel(DacLevel(picture.Dac[i * 3]), DacLevel(picture.Dac[i * 3 + 1]),
+                             DacLevel(picture.Dac[i * 3 + 2]));
+        return {0, 0, frame_.Width, frame_.Height};
+    }
+
+    // Mode 13h with the colours unchanged: only the pixels that differ from the shown picture,
+    // through the same DAC levels as the renderer.
+    SDL_Rect ConvertChangedPixels(const Picture& picture) {
+        const uint8_t* now = picture.Pixels.data();
+        const uint8_t* before = shown_.Pixels.data();
+        int top = -1, bottom = -1, left = 320, right = -1;
+        for (int y = 0; y < 200; ++y) {
+            const uint8_t* a = now + y * 320;
+            const uint8_t* b = before + y * 320;
+            if (std::memcmp(a, b, 320) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            int x = 0;
+            while (a[x] == b[x]) ++x;
+            left = std::min(left, x);
+            x = 319;
+            while (a[x] == b[x]) --x;
+            right = std::max(right, x);
+        }
+        if (top < 0) return {0, 0, 0, 0};
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                frame_.Pixels[y * 320 + x] = palette_[now[y * 320 + x]];
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    void Present(SDL_Rect changed) {
+        if (repaint_) changed = {0, 0, frame_.Width, frame_.Height};
+        if (renderer_) {
+            PresentThroughRenderer(changed);
+        } else {
+            SDL_Surface* surface = SDL_GetWindowSurface(window_);
+            if (!surface) return;
+            SDL_Rect area = PictureArea(surface->w, surface->h);
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            if (repaint_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_Rect written = ScaleInto(frame_, changed, area, surface, columns_);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+            if (repaint_)
+                SDL_UpdateWindowSurface(window_);
+            else if (written.w > 0 && written.h > 0)
+                SDL_UpdateWindowSurfaceRects(window_, &written, 1);
+        }
+        repaint_ = false;
+    }
+
+    void PresentThroughRenderer(const SDL_Rect& changed) {
+        if (!texture_ || textureWidth_ != frame_.Width || textureHeight_ != frame_.Height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, frame_.Width, frame_.Height);
+            if (!texture_) return;
+            textureWidth_ = frame_.Width, textureHeight_ = frame_.Height;
+            SDL_UpdateTexture(texture_, nullptr, frame_.Pixels.data(), frame_.Width * 4);
+        } else {
+            SDL_UpdateTexture(texture_, &changed,
+                              frame_.Pixels.data() + size_t(changed.y) * frame_.Width + changed.x,
+                              frame_.Width * 4);
+        }
+        int width, height;
+        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+        SDL_Rect area = PictureArea(width, height);
+        // Borders only need clearing when the picture leaves some.
+        if (area.w != width || area.h != height) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void OnWindowEvent(const SDL_WindowEvent& event) {
+        if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.event == SDL_WINDOWEVENT_RESIZED)
+            repaint_ = true;
+    }
+
+    void ToggleFullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        repaint_ = true;
+    }
+
+    Machine& pc_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;  // none: the window's surface, scaled by ScaleInto
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0;
+    RgbImage image_;
+    Frame frame_;
+    Uint32 palette_[256] = {};
+    std::vector<int> columns_;
+    Picture shown_;
+    bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
+    bool repaint_ = true;  // the whole window must be drawn again
+};
+
+}  // namespace
+
+bool WindowAvailable() {
+    static const bool available = [] {
+        bool ok = InitVideo();
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return ok;
+    }();
+    return available;
+}
+
+int RunWindow(const FrontEndOptions& options) {
+    if (!InitVideo()) {
+        std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    InstallBreakSignals();
+    int code;
+    {
+        RealClock clock;
+        Machine pc(clock);
+        Window window(pc);
+        if (!window.Open(options.Fullscreen)) {
+            std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        pc.vga.OnRefresh = [&window](const Picture& picture) { window.Show(picture); };
+        pc.OnKeyboardPoll = [&window] { window.Poll(); };
+        pc.OnStandardOutput = [](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        };
+        code = RunProgram(pc, MainProgram);
+        // After a normal end the credits stay on the screen until the user has read them.
+        if (code == 0) window.ShowUntilDismissed();
+        pc.vga.OnRefresh = nullptr;
+    }
+    SDL_Quit();
+    return code;
+}
