@@ -4,6 +4,8 @@
 #   keys     extended keys, Ctrl-C and other characters before the Escape
 #   memory   less than 64,000 bytes free: the report, exit 203, the screen still in text mode
 #   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
+#   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
+#            discarded, "^C" and a line end written, the display left in mode 13h
 set -euo pipefail
 case=$1 build=$2 host_screen=$3 capture=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,9 +23,10 @@ fail() {
 
 # Batch lines that append "LABEL N" to EL.TXT, N being the exit code of the program just run.
 record() {
-  for n in $(seq 0 255); do
+  for n in $(seq 0 254); do
     echo "IF ERRORLEVEL $n IF NOT ERRORLEVEL $((n + 1)) ECHO $1 $n >> EL.TXT"
   done
+  echo "IF ERRORLEVEL 255 ECHO $1 255 >> EL.TXT"  # DOS reads 256 as 0
 }
 
 exit_code() {
@@ -125,6 +128,28 @@ frames)
     "$capture" --angles "$x,$y,$z" --frames "$n" --raw "$work/host$i.raw" >/dev/null
     cmp "$work/host$i.raw" "$work/c/F$i.BIN" || fail "angles $x,$y,$z: frames differ"
   done
+  ;;
+
+break)
+  # BREAK raises the request half a second in, as the BIOS does, and types a key after it; it
+  # fails the run itself (249, 250) if that key is still waiting or the break vector not restored.
+  { echo "@echo off"
+    echo "BREAK 9 CUBE.COM"
+    record break
+    echo "SCREEN BREAK.BIN"
+    echo "KEYS 011B"
+    echo "CUBE"
+    record again
+  } >"$bat"
+  run
+  code=$(exit_code break)
+  [ "$code" = 255 ] || fail "exit code '${code}' after Ctrl-Break, expected 255"
+  state=$(rows "$work/c/BREAK.BIN" | tail -1)
+  # Mode 13h has no text screen to show it, but the console's cursor has moved past "^C" and
+  # its line end from the top-left corner where the mode set left it.
+  [ "$state" = "cursor 1 0 mode 19" ] || fail "after Ctrl-Break: $state, expected cursor 1 0 mode 19"
+  code=$(exit_code again)
+  [ "$code" = 0 ] || fail "the next run ended with '${code}', expected 0"
   ;;
 
 *)
