@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,12 @@ std::vector<Picture> DemoFrames(int frames) {
 std::vector<uint8_t> ShownRgb(const Picture& frame, const Enlargement& e) {
     std::vector<uint8_t> indices = Enlarge(frame.Pixels.data(), e);
     std::array<uint8_t, 768> palette = ShownPalette(frame.Dac);
-    std::vector<uint8_t> rgb;
-    rgb.reserve(indices.size() * 3);
-    for (uint8_t i : indices) rgb.insert(rgb.end(), &palette[i * 3], &palette[i * 3 + 3]);
+    std::vector<uint8_t> rgb(indices.size() * 3);
+    uint8_t* to = rgb.data();
+    for (uint8_t i : indices) {
+        to[0] = palette[i * 3], to[1] = palette[i * 3 + 1], to[2] = palette[i * 3 + 2];
+        to += 3;
+    }
     return rgb;
 }
 
@@ -93,12 +97,13 @@ struct DecodedGif {
         int Left, Top, Width, Height;
         bool LocalColours;
         int Delay, Disposal, Transparent;
-        std::vector<uint8_t> Canvas;  // the whole screen in RGB once this image is drawn
     };
     std::vector<Image> Images;
 };
 
-bool ReadGif(const std::string& path, DecodedGif& out) {
+// `drawn` sees the whole screen in RGB after each image has been drawn over the previous ones.
+bool ReadGif(const std::string& path, DecodedGif& out,
+             const std::function<void(const std::vector<uint8_t>&)>& drawn = nullptr) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     if (!gif) return false;
@@ -136,8 +141,8 @@ bool ReadGif(const std::string& path, DecodedGif& out) {
                 to[2] = map->Colors[index].Blue;
             }
         out.Images.push_back({d.Left, d.Top, d.Width, d.Height, d.ColorMap != nullptr,
-                              control.DelayTime, control.DisposalMode, control.TransparentColor,
-                              canvas});
+                              control.DelayTime, control.DisposalMode, control.TransparentColor});
+        if (drawn) drawn(canvas);
     }
     DGifCloseFile(gif, &error);
     return true;
@@ -257,7 +262,12 @@ TEST(GifRecorder, WholePeriodPlaysEverySecondFrameAtTheDisplaysSpeed) {
         ASSERT_TRUE(gif.Close(error)) << error;
 
         DecodedGif decoded;
-        ASSERT_TRUE(ReadGif(path, decoded));
+        size_t matching = 0;
+        ASSERT_TRUE(ReadGif(path, decoded, [&](const std::vector<uint8_t>& canvas) {
+            size_t k = decoded.Images.size() - 1;
+            if (2 * k < frames.size() && canvas == ShownRgb(frames[2 * k], e)) ++matching;
+        }));
+        EXPECT_EQ(matching, 128u);
         EXPECT_EQ(decoded.Width, e.Width());
         EXPECT_EQ(decoded.Height, e.Height());
         EXPECT_TRUE(decoded.Loops);
@@ -277,7 +287,6 @@ TEST(GifRecorder, WholePeriodPlaysEverySecondFrameAtTheDisplaysSpeed) {
             if (k > 0) {
                 EXPECT_LT(image.Width * image.Height, e.Width() * e.Height() / 3);
             }
-            ASSERT_TRUE(image.Canvas == ShownRgb(frame, e));
             start += image.Delay;
         }
         // The loop lasts as long as 256 refreshes, to the nearest centisecond.
@@ -354,7 +363,8 @@ TEST(GifRecorder, StoresOnlyWhatChangedOnScreen) {
     ASSERT_TRUE(gif.Close(error)) << error;
 
     DecodedGif decoded;
-    ASSERT_TRUE(ReadGif(path, decoded));
+    std::vector<std::vector<uint8_t>> canvases;
+    ASSERT_TRUE(ReadGif(path, decoded, [&](const auto& canvas) { canvases.push_back(canvas); }));
     ASSERT_EQ(decoded.Images.size(), 3u);
     const auto& whole = decoded.Images[0];
     EXPECT_EQ(std::vector<int>({whole.Left, whole.Top, whole.Width, whole.Height}),
@@ -368,8 +378,8 @@ TEST(GifRecorder, StoresOnlyWhatChangedOnScreen) {
     EXPECT_EQ(std::vector<int>({dot.Left, dot.Top, dot.Width, dot.Height}),
               std::vector<int>({200, 360, 2, 3}));
     EXPECT_TRUE(dot.LocalColours);
-    EXPECT_TRUE(decoded.Images[1].Canvas == ShownRgb(moved, e));
-    EXPECT_TRUE(decoded.Images[2].Canvas == ShownRgb(recoloured, e));
+    EXPECT_TRUE(canvases[1] == ShownRgb(moved, e));
+    EXPECT_TRUE(canvases[2] == ShownRgb(recoloured, e));
     std::remove(path.c_str());
 }
 
