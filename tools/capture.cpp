@@ -71,12 +71,13 @@ Options Parse(int argc, char** argv) {
             o.enlargement.Aspect = true;
             continue;
         }
-        if (i + 1 >= argc) UsageError(arg == "--angles" || arg == "--frames" || arg == "--memory" ||
-                                              arg == "--break-at" || arg == "--raw" || arg == "--text" ||
-                                              arg == "--png" || arg == "--gif" || arg == "--scale" ||
-                                              arg == "--text-png"
-                                          ? arg + " needs a value"
-                                          : "unknown option " + arg);
+        if (i + 1 >= argc)
+            UsageError(arg == "--angles" || arg == "--frames" || arg == "--memory" ||
+                               arg == "--break-at" || arg == "--raw" || arg == "--text" ||
+                               arg == "--png" || arg == "--gif" || arg == "--scale" ||
+                               arg == "--text-png"
+                           ? arg + " needs a value"
+                           : "unknown option " + arg);
         const char* value = argv[++i];
         long n = 0;
         if (arg == "--angles") {
@@ -85,8 +86,10 @@ Options Parse(int argc, char** argv) {
             size_t start = 0;
             while (true) {
                 size_t comma = list.find(',', start);
-                std::string part = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (!Number(part.c_str(), 0, 254, n)) UsageError("--angles takes X,Y,Z, each 0..254");
+                std::string part = list.substr(
+                    start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!Number(part.c_str(), 0, 254, n))
+                    UsageError("--angles takes X,Y,Z, each 0..254");
                 angles.push_back(n);
                 if (comma == std::string::npos) break;
                 start = comma + 1;
@@ -94,13 +97,15 @@ Options Parse(int argc, char** argv) {
             if (angles.size() != 3) UsageError("--angles takes X,Y,Z, each 0..254");
             o.angles = angles;
         } else if (arg == "--frames") {
-            if (!Number(value, 1, 100'000'000, n)) UsageError("--frames takes a whole number from 1");
+            if (!Number(value, 1, 100'000'000, n))
+                UsageError("--frames takes a whole number from 1");
             o.frames = n;
         } else if (arg == "--memory") {
             if (!Number(value, 0, 0xFFFFFFF, n)) UsageError("--memory takes a number of bytes");
             o.memory = n;
         } else if (arg == "--break-at") {
-            if (!Number(value, 1, 100'000'000, n)) UsageError("--break-at takes a whole number from 1");
+            if (!Number(value, 1, 100'000'000, n))
+                UsageError("--break-at takes a whole number from 1");
             o.breakAt = n;
         } else if (arg == "--raw") {
             o.raw = value;
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
     std::optional<Picture> last;
     pc.vga.OnRefresh = [&](const Picture& picture) {
         if (raw && picture.Graphics && picture.Fresh)
-            writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) != picture.Pixels.size();
+            writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) !=
+                           picture.Pixels.size();
         gif.Add(picture);
         if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
     };
