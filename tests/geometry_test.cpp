@@ -36,13 +36,13 @@ void SetAngles(uint8_t x, uint8_t y, uint8_t z) {
 
 struct Point {
     int16_t X, Y;
-    bool operator==(const Point&) const = default;
 };
 using Quad = std::array<Point, 4>;
 
 }  // namespace
 
 TEST(SineTable, EveryEntryIsTheRuleComputedAtRunTime) {
+    std::fill(std::begin(SineTable), std::end(SineTable), int16_t{0x7777});
     BuildSineTable();
     double closest = 1;
     int closestIndex = -1;
