@@ -4,6 +4,8 @@
 #   keys     extended keys, Ctrl-C and other characters before the Escape
 #   memory   less than 64,000 bytes free: the report, exit 203, the screen still in text mode
 #   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
+#   console  the console from three start states: wrap, scroll, 40 columns, the colour taken at
+#            the cursor, a graphics mode replaced by text mode 3; cells as on the virtual PC
 #   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
 #            discarded, "^C" and a line end written, the display left in mode 13h
 set -euo pipefail
@@ -150,6 +152,28 @@ break)
   [ "$state" = "cursor 1 0 mode 19" ] || fail "after Ctrl-Break: $state, expected cursor 1 0 mode 19"
   code=$(exit_code again)
   [ "$code" = 0 ] || fail "the next run ended with '${code}', expected 0"
+  ;;
+
+console)
+  settings=(A B C)
+  { echo "@echo off"
+    for s in "${settings[@]}"; do
+      echo "CONSOLE $s"
+      record "console$s"
+      echo "SCREEN C$s.BIN"
+    done
+  } >"$bat"
+  run
+  for s in "${settings[@]}"; do
+    code=$(exit_code "console$s")
+    [ "$code" = 0 ] || fail "CONSOLE $s: exit code '${code}', expected 0"
+    "$host_screen" "$work/host$s.bin" --console "$s"
+    if ! cmp -s "$work/host$s.bin" "$work/c/C$s.BIN"; then
+      fail "console setting $s: the text screen differs from the virtual PC's"
+      diff <(rows "$work/host$s.bin") <(rows "$work/c/C$s.BIN") || true
+      cmp -l "$work/host$s.bin" "$work/c/C$s.BIN" | head -5 || true
+    fi
+  done
   ;;
 
 *)

@@ -1,24 +1,51 @@
 // cube-host-screen: runs the demo on the virtual PC with keystrokes waiting and writes its final
 // text screen in the form of the DOS helper SCREEN: 4,000 bytes of cells, cursor row, cursor
 // column, video mode. Keystrokes are given as KEYS takes them: four hex digits, scan then char.
+// With --console S it writes the console pattern from console setting S instead, as CONSOLE does.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "dos/console_pattern.h"
 #include "driver/driver.h"
 #include "host/machine.h"
 
+namespace {
+void ConsoleBody() {
+    WriteConsolePattern();
+    Halt(0);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cube-host-screen FILE [KEY...]\n");
+        std::fprintf(stderr, "usage: cube-host-screen FILE [KEY...] | FILE --console S\n");
         return 2;
     }
     VirtualClock clock;
     Machine pc(clock);
-    for (int i = 2; i < argc; ++i) {
-        unsigned long key = std::strtoul(argv[i], nullptr, 16);
-        pc.keyboard.Push({uint8_t(key >> 8), uint8_t(key)});
+    int code;
+    if (argc == 4 && std::strcmp(argv[2], "--console") == 0) {
+        const ConsoleSetting* setting = nullptr;
+        for (const ConsoleSetting& s : ConsoleSettings)
+            if (s.Name == argv[3][0]) setting = &s;
+        if (!setting) return 2;
+        pc.vga.SetMode(setting->Mode);
+        if (setting->Mode != 0x13) {
+            pc.memory[BiosData::CursorRow] = setting->Row;
+            pc.memory[BiosData::CursorColumn] = setting->Column;
+            uint16_t columns = pc.memory.Word(BiosData::Columns);
+            pc.memory[Vga::ColourText + (setting->Row * columns + setting->Column) * 2 + 1] =
+                setting->Attribute;
+        }
+        code = RunProgram(pc, ConsoleBody);
+    } else {
+        for (int i = 2; i < argc; ++i) {
+            unsigned long key = std::strtoul(argv[i], nullptr, 16);
+            pc.keyboard.Push({uint8_t(key >> 8), uint8_t(key)});
+        }
+        code = RunProgram(pc, MainProgram);
     }
-    int code = RunProgram(pc, MainProgram);
 
     uint32_t base = pc.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;
     FILE* out = std::fopen(argv[1], "wb");
