@@ -90,7 +90,7 @@ memory)
   where=$(objdump -d -m i8086 "$build/CUBE.ELF" |
     awk '/<_Z14AllocateBufferv>:/ { f = 1 } f && seen && !done { sub(":", "", $1); print $1; done = 1 }
          f && /call.*<_Z7HeapGett>/ { seen = 1 }')
-  where=$(printf '%04X' 0x$where)
+  where=$(printf '%04X' $((0x$where - 0x100)))  # counted from the program's first byte
   { echo "@echo off"
     echo "LOWMEM $short CUBE.COM > REPORT.TXT"
     record short

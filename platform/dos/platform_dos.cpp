@@ -11,6 +11,7 @@ PROGRAM_VARIABLE volatile unsigned char BreakRequested;
 namespace {
 
 constexpr uint16_t StandardOutput = 1;
+constexpr uint16_t ProgramStart = 0x100;
 constexpr uint8_t BreakVector = 0x1B;
 constexpr uint8_t ControlCVector = 0x23;
 
@@ -47,13 +48,14 @@ char HexDigit(uint16_t value) {
 }
 
 // "Runtime error NNN at SSSS:OOOO." on standard output. The location is the return address of
-// the failed request: segment 0 (the code segment is the program's own), offset within it.
+// the failed request, counted from the program's first byte (offset 100h, where DOS loads the
+// file): the whole program lies in its first 64 KiB, so the segment part is 0.
 [[noreturn]] void RunError(uint8_t error, const void* where) {
     char report[] = "Runtime error 000 at 0000:0000.\r\n";
     report[14] = static_cast<char>('0' + error / 100);
     report[15] = static_cast<char>('0' + error / 10 % 10);
     report[16] = static_cast<char>('0' + error % 10);
-    uint16_t offset = dos::Near(where);
+    uint16_t offset = static_cast<uint16_t>(dos::Near(where) - ProgramStart);
     for (int i = 0; i < 4; ++i) report[26 + i] = HexDigit(offset >> (12 - 4 * i));
     dos::Write(StandardOutput, report, sizeof report - 1);
     End(error);
