@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize clean docs
+.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos
 
 all: build
 
@@ -32,6 +32,13 @@ docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
+
+# CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
+run-dos: build
+	dosbox $(BUILD)/dos/CUBE.COM -exit
+
+bench-dos: build
+	dos/bench-dosbox.sh $(BUILD)/dos
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
