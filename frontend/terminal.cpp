@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -172,6 +173,8 @@ TerminalSize MeasureTerminal() {
 class Writer {
   public:
     Writer() : slot_(std::make_unique<Picture>()), work_(std::make_unique<Picture>()) {
+        // A frame's few changed cells are less work than waking chafa's thread pool for them.
+        chafa_set_n_threads(1);
         termInfo_ = chafa_term_db_detect(chafa_term_db_get_default(), environ);
         if (chafa_term_info_have_seq(termInfo_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
             pixelMode_ = CHAFA_PIXEL_MODE_KITTY;
@@ -191,7 +194,7 @@ class Writer {
 
     ~Writer() {
         Finish(0);
-        if (canvas_) chafa_canvas_unref(canvas_);
+        if (config_) chafa_canvas_config_unref(config_);
         chafa_term_info_unref(termInfo_);
     }
 
@@ -277,35 +280,183 @@ class Writer {
             cells_.Invalidate();
             shownValid_ = false;
         }
-        if (shownValid_ && shown_.Graphics && shown_.Pixels == picture.Pixels &&
-            shown_.Dac == picture.Dac)
-            return;
+        Placement at = Fit();
+        bool whole = !shownValid_ || !shown_.Graphics || shown_.Dac != picture.Dac ||
+                     at.Width != at_.Width || at.Height != at_.Height;
+        at_ = at;
+        CellBox box{0, 0, at.Width, at.Height};
+        if (!whole)
+            box = ChangedCells(shown_.Pixels.data(), picture.Pixels.data(), at.Width, at.Height);
+        if (box.Empty() && out.empty()) return;
+
+        if (pixelMode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
+            if (whole) frame_.assign(size_t(at.Width) * at.Height, Cell{});
+            if (!box.Empty()) DrawCells(whole ? nullptr : &shown_, picture, at, box);
+            out += cells_.Update(frame_, at, colours_);
+        } else {
+            out += DrawImage(picture, at);
+        }
         shown_.Graphics = true;
         shown_.Pixels = picture.Pixels;
         shown_.Dac = picture.Dac;
         shownValid_ = true;
-
-        for (size_t i = 0; i < picture.Pixels.size(); ++i) {
-            const uint8_t* c = &picture.Dac[picture.Pixels[i] * 3];
-            rgb_[i * 3] = DacLevel(c[0]);
-            rgb_[i * 3 + 1] = DacLevel(c[1]);
-            rgb_[i * 3 + 2] = DacLevel(c[2]);
-        }
-        Placement at = PrepareCanvas();
-        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), 320, 200, 320 * 3);
-        if (pixelMode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
-            ReadCells(at);
-            out += cells_.Update(frame_, at, colours_);
-        } else {
-            out += "\x1b[" + std::to_string(at.Row + 1) + ";" + std::to_string(at.Column + 1) + "H";
-            // Kitty keeps every image it is sent; let go of the previous frame's.
-            if (pixelMode_ == CHAFA_PIXEL_MODE_KITTY) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
-            GString* image = chafa_canvas_print(canvas_, termInfo_);
-            out.append(image->str, image->len);
-            g_string_free(image, TRUE);
-        }
         out += "\x1b[0m";
         Send(out);
+    }
+
+    // The picture's place in the terminal as it is now.
+    Placement Fit() const {
+        double aspect = size_.CellWidth > 0 ? double(size_.CellHeight) / size_.CellWidth : 2.0;
+        return FitPicture(size_.Columns, size_.Rows, aspect);
+    }
+
+    ChafaCanvasConfig* NewConfig() const {
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_pixel_mode(config, pixelMode_);
+        chafa_canvas_config_set_canvas_mode(
+            config, colours_ == Colours::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
+                    : colours_ == Colours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                      : CHAFA_CANVAS_MODE_INDEXED_16);
+        // Flat shades: dithering or contrast stretching would only add noise and bytes.
+        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+        chafa_canvas_config_set_work_factor(config, 0.3f);
+        if (pixelMode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
+            ChafaSymbolMap* symbols = chafa_symbol_map_new();
+            chafa_symbol_map_add_by_tags(
+                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+            chafa_symbol_map_remove_by_tags(
+                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
+            chafa_canvas_config_set_symbol_map(config, symbols);
+            chafa_symbol_map_unref(symbols);
+        }
+        return config;
+    }
+
+    // Symbols for the cells in the box that changed. Each cell is given exactly its own 8 x 8
+    // pixels, taken nearest from the picture, so a cell comes out of chafa the same wherever it
+    // is put: the cells that changed go to chafa packed together, and of the cells of one flat
+    // colour only the first, the rest take its symbol. The work follows the edges that moved.
+    void DrawCells(const Picture* before, const Picture& picture, const Placement& at,
+                   const CellBox& box) {
+        constexpr int Dots = 8;  // a symbol cell's pixels each way
+        const int width = at.Width * Dots, height = at.Height * Dots;
+        columnOf_.resize(size_t(width));
+        for (int x = 0; x < width; ++x) columnOf_[size_t(x)] = uint16_t(x * 320 / width);
+        rowOf_.resize(size_t(height));
+        for (int y = 0; y < height; ++y) rowOf_[size_t(y)] = uint16_t(y * 200 / height);
+
+        // The cells that go to chafa, and the chafa cell of each flat colour met.
+        chafaCells_.clear();
+        flatCells_.clear();
+        int flat[256];
+        std::fill(std::begin(flat), std::end(flat), -1);
+        for (int cy = box.Top; cy < box.Bottom; ++cy) {
+            for (int cx = box.Left; cx < box.Right; ++cx) {
+                const uint16_t* columns = &columnOf_[size_t(cx * Dots)];
+                const uint16_t* rows = &rowOf_[size_t(cy * Dots)];
+                uint8_t first = picture.Pixels[rows[0] * 320 + columns[0]];
+                bool same = before != nullptr, uniform = true;
+                for (int y = 0; y < Dots; ++y) {
+                    const uint8_t* row = &picture.Pixels[rows[y] * 320];
+                    const uint8_t* old = before ? &before->Pixels[rows[y] * 320] : row;
+                    for (int x = 0; x < Dots; ++x) {
+                        uint8_t p = row[columns[x]];
+                        uniform = uniform && p == first;
+                        same = same && old[columns[x]] == p;
+                    }
+                }
+                if (same) continue;
+                int cell = cy * at.Width + cx;
+                if (uniform) {
+                    flatCells_.push_back(cell);
+                    if (flat[first] >= 0) continue;
+                    flat[first] = int(chafaCells_.size());
+                }
+                chafaCells_.push_back(cell);
+            }
+        }
+        if (chafaCells_.empty()) return;
+
+        // Those cells side by side, up to 64 to a row.
+        uint8_t palette[256][3];
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) palette[i][c] = DacLevel(picture.Dac[i * 3 + c]);
+        const int count = int(chafaCells_.size());
+        const int across = std::min(count, 64), down = (count + across - 1) / across;
+        const size_t stride = size_t(across) * Dots * 3;
+        rgb_.assign(stride * size_t(down) * Dots, 0);
+        for (int i = 0; i < count; ++i) {
+            int cx = chafaCells_[size_t(i)] % at.Width, cy = chafaCells_[size_t(i)] / at.Width;
+            uint8_t* slot =
+                &rgb_[size_t(i / across) * Dots * stride + size_t(i % across) * Dots * 3];
+            for (int y = 0; y < Dots; ++y) {
+                const uint8_t* row = &picture.Pixels[rowOf_[size_t(cy * Dots + y)] * 320];
+                uint8_t* out = slot + size_t(y) * stride;
+                for (int x = 0; x < Dots; ++x, out += 3) {
+                    const uint8_t* colour = palette[row[columnOf_[size_t(cx * Dots + x)]]];
+                    out[0] = colour[0];
+                    out[1] = colour[1];
+                    out[2] = colour[2];
+                }
+            }
+        }
+        if (!config_) config_ = NewConfig();
+        chafa_canvas_config_set_geometry(config_, across, down);
+        ChafaCanvas* canvas = chafa_canvas_new(config_);
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), across * Dots,
+                                     down * Dots, int(stride));
+        bool raw = colours_ != Colours::Direct;
+        for (int i = 0; i < count; ++i) {
+            Cell& cell = frame_[size_t(chafaCells_[size_t(i)])];
+            int x = i % across, y = i / across;
+            cell.Symbol = chafa_canvas_get_char_at(canvas, x, y);
+            gint fg = 0, bg = 0;
+            if (raw) {
+                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
+            } else {
+                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
+            }
+            cell.Foreground = uint32_t(fg < 0 ? 0 : fg) & 0xFFFFFF;
+            cell.Background = uint32_t(bg < 0 ? 0 : bg) & 0xFFFFFF;
+        }
+        chafa_canvas_unref(canvas);
+        for (int cell : flatCells_) {
+            int cx = cell % at.Width, cy = cell / at.Width;
+            uint8_t colour =
+                picture.Pixels[rowOf_[size_t(cy * Dots)] * 320 + columnOf_[size_t(cx * Dots)]];
+            frame_[size_t(cell)] = frame_[size_t(chafaCells_[size_t(flat[colour])])];
+        }
+    }
+
+    // Sixel and kitty images: the whole picture each time it changes.
+    std::string DrawImage(const Picture& picture, const Placement& at) {
+        rgb_.resize(320 * 200 * 3);
+        for (size_t i = 0; i < picture.Pixels.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                rgb_[i * 3 + c] = DacLevel(picture.Dac[picture.Pixels[i] * 3 + c]);
+        if (!config_) config_ = NewConfig();
+        chafa_canvas_config_set_geometry(config_, at.Width, at.Height);
+        int cellWidth = size_.CellWidth > 0 ? size_.CellWidth : 10;
+        int cellHeight = size_.CellHeight > 0 ? size_.CellHeight : 20;
+        if (pixelMode_ == CHAFA_PIXEL_MODE_KITTY) {
+            // The terminal scales the image to its cells: send it near the picture's own size.
+            cellWidth = (320 + at.Width - 1) / at.Width;
+            cellHeight = (240 + at.Height - 1) / at.Height;
+        }
+        // Sixels are shown pixel for pixel, so the image is as large as its cells.
+        chafa_canvas_config_set_cell_geometry(config_, cellWidth, cellHeight);
+        ChafaCanvas* canvas = chafa_canvas_new(config_);
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), 320, 200, 320 * 3);
+        std::string out =
+            "\x1b[" + std::to_string(at.Row + 1) + ";" + std::to_string(at.Column + 1) + "H";
+        // Kitty keeps every image it is sent; let go of the previous frame's.
+        if (pixelMode_ == CHAFA_PIXEL_MODE_KITTY) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+        GString* image = chafa_canvas_print(canvas, termInfo_);
+        out.append(image->str, image->len);
+        g_string_free(image, TRUE);
+        chafa_canvas_unref(canvas);
+        return out;
     }
 
     void DrawText(const Picture& picture) {
@@ -331,69 +482,6 @@ class Writer {
         Send(out);
     }
 
-    // The canvas for the picture's place in the terminal as it is now.
-    Placement PrepareCanvas() {
-        int cellWidth = size_.CellWidth, cellHeight = size_.CellHeight;
-        double aspect = cellWidth > 0 ? double(cellHeight) / cellWidth : 2.0;
-        Placement at = FitPicture(size_.Columns, size_.Rows, aspect);
-        if (canvas_ && at.Width == at_.Width && at.Height == at_.Height) {
-            at_ = at;
-            return at;
-        }
-        if (canvas_) chafa_canvas_unref(canvas_);
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, at.Width, at.Height);
-        chafa_canvas_config_set_pixel_mode(config, pixelMode_);
-        chafa_canvas_config_set_canvas_mode(
-            config, colours_ == Colours::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
-                    : colours_ == Colours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                      : CHAFA_CANVAS_MODE_INDEXED_16);
-        // Flat shades: dithering would only add noise and bytes.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_work_factor(config, 0.3f);
-        if (pixelMode_ == CHAFA_PIXEL_MODE_SIXELS) {
-            // Sixels are shown pixel for pixel, so the image is as large as its cells.
-            chafa_canvas_config_set_cell_geometry(config, cellWidth > 0 ? cellWidth : 10,
-                                                  cellHeight > 0 ? cellHeight : 20);
-        } else if (pixelMode_ == CHAFA_PIXEL_MODE_KITTY) {
-            // The terminal scales the image to its cells: send it near the picture's own size.
-            chafa_canvas_config_set_cell_geometry(config, (320 + at.Width - 1) / at.Width,
-                                                  (240 + at.Height - 1) / at.Height);
-        } else {
-            ChafaSymbolMap* symbols = chafa_symbol_map_new();
-            chafa_symbol_map_add_by_tags(
-                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-            chafa_symbol_map_remove_by_tags(
-                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
-            chafa_canvas_config_set_symbol_map(config, symbols);
-            chafa_symbol_map_unref(symbols);
-        }
-        canvas_ = chafa_canvas_new(config);
-        chafa_canvas_config_unref(config);
-        at_ = at;
-        cells_.Invalidate();
-        return at;
-    }
-
-    void ReadCells(const Placement& at) {
-        frame_.resize(size_t(at.Width) * at.Height);
-        bool raw = colours_ != Colours::Direct;
-        for (int y = 0; y < at.Height; ++y) {
-            for (int x = 0; x < at.Width; ++x) {
-                Cell& cell = frame_[size_t(y) * at.Width + x];
-                cell.Symbol = chafa_canvas_get_char_at(canvas_, x, y);
-                gint fg = 0, bg = 0;
-                if (raw) {
-                    chafa_canvas_get_raw_colors_at(canvas_, x, y, &fg, &bg);
-                } else {
-                    chafa_canvas_get_colors_at(canvas_, x, y, &fg, &bg);
-                }
-                cell.Foreground = uint32_t(fg < 0 ? 0 : fg) & 0xFFFFFF;
-                cell.Background = uint32_t(bg < 0 ? 0 : bg) & 0xFFFFFF;
-            }
-        }
-    }
-
     std::mutex mutex_;
     std::condition_variable wake_;
     std::unique_ptr<Picture> slot_, work_;
@@ -407,10 +495,12 @@ class Writer {
     ChafaTermInfo* termInfo_ = nullptr;
     ChafaPixelMode pixelMode_ = CHAFA_PIXEL_MODE_SYMBOLS;
     Colours colours_ = Colours::Direct;
-    ChafaCanvas* canvas_ = nullptr;
+    ChafaCanvasConfig* config_ = nullptr;
     Placement at_;
     std::vector<uint8_t> rgb_;
     std::vector<Cell> frame_;
+    std::vector<uint16_t> columnOf_, rowOf_;  // the picture's column and row for each cell dot
+    std::vector<int> chafaCells_, flatCells_;
     CellScreen cells_;
     Picture shown_;
     bool shownValid_ = false;

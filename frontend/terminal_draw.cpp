@@ -24,6 +24,31 @@ Placement FitPicture(int columns, int rows, double cellAspect) {
     return p;
 }
 
+CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height) {
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        const uint8_t* a = before + y * 320;
+        const uint8_t* b = after + y * 320;
+        int x0 = 0, x1 = 319;
+        while (x0 < 320 && a[x0] == b[x0]) ++x0;
+        if (x0 == 320) continue;
+        while (a[x1] == b[x1]) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    CellBox box;
+    if (right < 0) return box;
+    // A pixel's cells start at its left edge scaled and end past its right edge scaled; one cell
+    // more each side covers the rounding of the nearest-pixel sampling.
+    box.Left = std::max(0, left * width / 320 - 1);
+    box.Right = std::min(width, ((right + 1) * width + 319) / 320 + 1);
+    box.Top = std::max(0, top * height / 200 - 1);
+    box.Bottom = std::min(height, ((bottom + 1) * height + 199) / 200 + 1);
+    return box;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);

@@ -16,6 +16,17 @@ struct Placement {
 };
 Placement FitPicture(int columns, int rows, double cellAspect);
 
+// A box of cells, [Left, Right) x [Top, Bottom).
+struct CellBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+    bool operator==(const CellBox&) const = default;
+};
+
+// The cells of a width x height cell picture of mode 13h (each cell its share of the 320 x 200
+// pixels, taken nearest) that can show a pixel that differs between the two frames.
+CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height);
+
 // How the terminal takes colours.
 enum class Colours { Direct, Indexed256, Indexed16 };
 
