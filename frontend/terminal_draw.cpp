@@ -144,7 +144,7 @@ int AnsiColour(int vgaColour) {
 
 std::string TextScreenOutput(const Picture& picture) {
     const int columns = std::clamp<int>(picture.Columns, 1, 80);
-    const int rows = 4000 / 2 / columns < 25 ? 4000 / 2 / columns : 25;
+    const int rows = 25;
     auto at = [&](int row, int column) { return size_t(row * columns + column) * 2; };
     auto blank = [&](int row, int column) {
         uint8_t c = picture.Text[at(row, column)], attribute = picture.Text[at(row, column) + 1];
@@ -160,6 +160,7 @@ std::string TextScreenOutput(const Picture& picture) {
     std::string out;
     int attribute = -1;
     int end = std::max(last, cursorRow);
+    int lastWidth = 0;
     for (int row = 0; row <= end; ++row) {
         int width = columns;
         while (width > 0 && blank(row, width - 1)) --width;
@@ -179,8 +180,14 @@ std::string TextScreenOutput(const Picture& picture) {
             out += "\x1b[0m";
             attribute = -1;
         }
+        // Clear what an earlier screen left beyond the row's end (a full row needs none, and
+        // clearing there would take its last cell).
+        if (width < columns) out += "\x1b[K";
+        lastWidth = width;
         if (row < end) out += "\r\n";
     }
+    // And the rows below, from the end of the last row (again not from a full row's last cell).
+    if (lastWidth < columns) out += "\x1b[J";
     out += '\r';
     if (end > cursorRow) {
         out += "\x1b[";
