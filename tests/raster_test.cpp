@@ -118,8 +118,10 @@ struct Filler {
     void Clear() { std::memset(Bytes(), 0, SurfaceBytes); }
     uint8_t& At(int x, int y) { return t.pc.memory[Base + y * 320 + x]; }
     bool CanariesIntact() const {
-        for (uint32_t a = CanaryFirst; a < CanaryEnd; ++a)
-            if ((a < Base || a >= Base + SurfaceBytes) && t.pc.memory[a] != Canary(a)) return false;
+        for (uint32_t a = CanaryFirst; a < Base; ++a)
+            if (t.pc.memory[a] != Canary(a)) return false;
+        for (uint32_t a = Base + SurfaceBytes; a < CanaryEnd; ++a)
+            if (t.pc.memory[a] != Canary(a)) return false;
         return true;
     }
     static uint8_t Canary(uint32_t a) { return uint8_t(a * 7 + 0x5A); }
@@ -305,5 +307,163 @@ INSTANTIATE_TEST_SUITE_P(, QuadFillCases, ::testing::ValuesIn(FillCases),
                              }
                              return name;
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Random faces, from fixed seeds.
+
+int Uniform(std::mt19937& rng, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+// Inside the limits: corners in columns 0..255 and rows 0..199, and each edge's extent (the x of
+// its lower end minus the x of its upper end) within -128..127. A horizontal edge marks nothing,
+// so its extent does not matter.
+bool InsideLimits(const Corners& c) {
+    for (int i = 0; i < 4; ++i) {
+        Corner a = c[i], b = c[(i + 1) % 4];
+        if (a.X < 0 || a.X > 255 || a.Y < 0 || a.Y > 199) return false;
+        if (a.Y == b.Y) continue;
+        if (a.Y > b.Y) std::swap(a, b);
+        if (b.X - a.X < -128 || b.X - a.X > 127) return false;
+    }
+    return true;
+}
+
+// Faces of every size, with shared rows and repeated corners now and then.
+Corners InsideFace(std::mt19937& rng) {
+    static constexpr int Radii[] = {1, 4, 20, 60, 128};
+    for (;;) {
+        int r = Radii[Uniform(rng, 0, 4)];
+        int cx = Uniform(rng, 0, 255), cy = Uniform(rng, 0, 199);
+        Corners c;
+        for (int i = 0; i < 4; ++i) {
+            c[i] = {int16_t(std::clamp(cx + Uniform(rng, -r, r), 0, 255)),
+                    int16_t(std::clamp(cy + Uniform(rng, -r, r), 0, 199))};
+            int twist = i > 0 ? Uniform(rng, 0, 7) : 7;
+            if (twist == 0) c[i] = c[i - 1];
+            if (twist == 1) c[i].Y = c[i - 1].Y;
+        }
+        if (InsideLimits(c)) return c;
+    }
+}
+
+// Anything a 16-bit coordinate can hold, weighted toward the screen and the values at its limits.
+int16_t AnyCoordinate(std::mt19937& rng, bool row) {
+    static constexpr int16_t Edges[] = {-32768, -32767, -129, -128, -1,  0,   1,   127,  128,
+                                        199,    200,    254,  255,  256, 319, 320, 32767};
+    switch (Uniform(rng, 0, 3)) {
+        case 0:
+            return int16_t(rng());
+        case 1:
+            return int16_t(Uniform(rng, -400, 700));
+        case 2:
+            return int16_t(Uniform(rng, 0, row ? 199 : 255));
+        default:
+            return Edges[Uniform(rng, 0, std::size(Edges) - 1)];
+    }
+}
+
+Corners AnyFace(std::mt19937& rng) {
+    Corners c;
+    for (Corner& corner : c) corner = {AnyCoordinate(rng, false), AnyCoordinate(rng, true)};
+    return c;
+}
+
+std::string Describe(const Corners& c) {
+    std::ostringstream out;
+    for (const Corner& corner : c) out << " (" << corner.X << "," << corner.Y << ")";
+    return out.str();
+}
+
+// Within the limits a face is its four edges, whatever corner it starts at and whichever way it
+// goes round.
+TEST(QuadFillProperties, InsideTheLimitsCornerOrderAndStartDoNotMatter) {
+    std::mt19937 rng(20261222);
+    Filler f;
+    f.t.Run([&] {
+        for (int n = 0; n < 400; ++n) {
+            Corners c = InsideFace(rng);
+            uint8_t colour = uint8_t(Uniform(rng, 1, 255));
+            Picture first;
+            Table firstTable;
+            for (int start = 0; start < 4; ++start)
+                for (int step : {1, 3}) {
+                    Corners order;
+                    for (int i = 0; i < 4; ++i) order[i] = c[(start + step * i) % 4];
+                    f.Clear();
+                    Fill(order, colour);
+                    if (first.empty()) {
+                        first = f.Snapshot();
+                        firstTable = CurrentTable();
+                        continue;
+                    }
+                    Picture got = f.Snapshot();
+                    ASSERT_EQ(got, first) << Describe(order) << " against" << Describe(c) << ":"
+                                          << Differences(got, first);
+                    ASSERT_EQ(Differences(CurrentTable(), firstTable), "") << Describe(order);
+                }
+        }
+    });
+    EXPECT_TRUE(f.CanariesIntact());
+}
+
+// Out of the limits too, only the surface's bytes and EdgeTable's rows change, and every row of
+// the table either was not reached or holds columns 0..255 in order. (A write past EdgeTable's
+// ends is caught by the sanitizer build.)
+TEST(QuadFillProperties, AnyFaceStaysWithinTheSurfaceAndTheTable) {
+    std::mt19937 rng(1993);
+    Filler f;
+    f.t.Run([&] {
+        for (int n = 0; n < 4000; ++n) {
+            Corners c = AnyFace(rng);
+            Fill(c, uint8_t(rng()));
+            ASSERT_TRUE(f.CanariesIntact()) << Describe(c);
+            for (int row = 0; row < EdgeRows; ++row) {
+                EdgeLimits l = EdgeTable[row];
+                bool untouched = l.Left == 320 && l.Right == 0;
+                ASSERT_TRUE(untouched || (0 <= l.Left && l.Left <= l.Right && l.Right <= 255))
+                    << Describe(c) << " row " << row << ": " << l.Left << "," << l.Right;
+            }
+        }
+    });
+}
+
+// A face cut by the top or the bottom of the surface is drawn as the same face moved inside it
+// would be, minus the rows that fall outside: the edges are stepped through the rows skipped.
+TEST(QuadFillProperties, AFaceCutByTheTopOrBottomIsTheSameFaceMovedAndCut) {
+    std::mt19937 rng(386);
+    Filler f;
+    f.t.Run([&] {
+        for (int n = 0; n < 1000; ++n) {
+            Corners inside = n % 2 ? InsideFace(rng) : AnyFace(rng);
+            for (Corner& corner : inside) corner.Y = int16_t(Uniform(rng, 0, 199));
+            auto [low, high] = std::minmax({inside[0].Y, inside[1].Y, inside[2].Y, inside[3].Y});
+            int shift = n % 4 == 3 ? Uniform(rng, -32768 - low, 32767 - high)
+                                   : Uniform(rng, -high - 1, 200 - low);
+            Corners moved = inside;
+            for (Corner& corner : moved) corner.Y = int16_t(corner.Y + shift);
+            uint8_t colour = uint8_t(Uniform(rng, 1, 255));
+
+            f.Clear();
+            Fill(inside, colour);
+            Picture whole = f.Snapshot();
+            Table wholeTable = CurrentTable();
+            f.Clear();
+            Fill(moved, colour);
+            Picture got = f.Snapshot();
+            Picture want(SurfaceBytes, 0);
+            Table wantTable;
+            for (int row = 0; row < EdgeRows; ++row) {
+                int from = row - shift;
+                bool kept = from >= 0 && from < EdgeRows;
+                if (kept) std::copy_n(whole.begin() + from * 320, 320, want.begin() + row * 320);
+                wantTable[row] = kept ? wholeTable[from] : EdgeLimits{320, 0};
+            }
+            ASSERT_EQ(got, want) << Describe(moved) << ":" << Differences(got, want);
+            ASSERT_EQ(Differences(CurrentTable(), wantTable), "") << Describe(moved);
+        }
+    });
+    EXPECT_TRUE(f.CanariesIntact());
+}
 
 }  // namespace
