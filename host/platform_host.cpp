@@ -104,6 +104,57 @@ void InSegment(uint16_t segment, uint16_t offset, uint32_t length, Each each) {
         each(Pc->memory.At(base), length - first);
     }
 }
+
+// Adds value to each byte of a run. A frame makes some 450 of these runs, of every length: a
+// byte loop over the odd bytes at a run's end costs mispredicted branches, and a vector laid over
+// the end, once the rest is stored, a load that the store buffer cannot serve. So the odd bytes
+// go first: the run's first vector and the one that starts after the odd bytes are both loaded
+// before either is stored; the first adds only to its lanes below the odd count, the second
+// then overwrites the rest with its own sums. No byte outside the run is read or written.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Bytes4 = uint8_t __attribute__((vector_size(4)));
+
+// A vector loaded from Lead + 16 - k has its lanes below k set.
+constexpr uint8_t Lead[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+template <typename Vector>
+[[gnu::always_inline]] inline Vector Load(const uint8_t* p) {
+    Vector v;
+    std::memcpy(&v, p, sizeof v);  // unaligned, and no aliasing questions about the memory
+    return v;
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline void Store(uint8_t* p, Vector v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// n >= the vector's size.
+template <typename Vector>
+[[gnu::always_inline]] inline void AddInVectors(uint8_t* p, uint32_t n, uint8_t value) {
+    constexpr uint32_t Size = sizeof(Vector);
+    Vector add = Vector{} + value;
+    uint32_t odd = n % Size;
+    Vector head = Load<Vector>(p), first = Load<Vector>(p + odd);
+    Store(p, head + (add & Load<Vector>(Lead + 16 - odd)));
+    Store(p + odd, first + add);
+    for (uint32_t i = odd + Size; i < n; i += Size) Store(p + i, Load<Vector>(p + i) + add);
+}
+
+[[gnu::always_inline]] inline void AddToRun(uint8_t* p, uint32_t n, uint8_t value) {
+    if (n >= 16) {
+        AddInVectors<Bytes16>(p, n, value);
+    } else if (n >= 8) {
+        AddInVectors<Bytes8>(p, n, value);
+    } else if (n >= 4) {
+        AddInVectors<Bytes4>(p, n, value);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) p[i] = uint8_t(p[i] + value);
+    }
+}
+
 }  // namespace
 
 void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
@@ -111,7 +162,18 @@ void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
     uint32_t length = count * 2u;
     if (length > 0x10000) length = 0x10000;  // the offset register wraps: later words land on earlier ones
     InSegment(segment, 0, length, [=](uint8_t* p, uint32_t n) {
-        for (uint32_t i = 0; i + 1 < n; i += 2) {
+        if (low == high) {  // the frame's clear: a job for memset, 64,000 bytes every frame
+            std::memset(p, low, n);
+            return;
+        }
+        uint8_t pattern[16];
+        for (int i = 0; i < 16; i += 2) {
+            pattern[i] = low;
+            pattern[i + 1] = high;
+        }
+        uint32_t i = 0;
+        for (; i + 16 <= n; i += 16) std::memcpy(p + i, pattern, 16);
+        for (; i + 1 < n; i += 2) {
             p[i] = low;
             p[i + 1] = high;
         }
@@ -129,9 +191,7 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
 }
 
 void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    InSegment(segment, offset, count, [=](uint8_t* p, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) p[i] = uint8_t(p[i] + value);
-    });
+    InSegment(segment, offset, count, [=](uint8_t* p, uint32_t n) { AddToRun(p, n, value); });
 }
 
 FarPointer HeapGet(uint16_t size) {

@@ -143,8 +143,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
     }
 }
 
-void Vga::BeforeWrite(uint32_t address, uint32_t length) {
-    if (address + length <= GraphicsMemory || address >= 0xC0000) return;
+void Vga::DisplayWritten() {
     CatchUp();
     written_ = true;
 }

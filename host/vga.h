@@ -47,8 +47,12 @@ public:
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
 
-    // Called before the CPU writes linear [address, address + length).
-    void BeforeWrite(uint32_t address, uint32_t length);
+    // Called before the CPU writes linear [address, address + length). Inline, since the program
+    // writes its frame buffer in hundreds of short runs a frame and only display memory matters.
+    void BeforeWrite(uint32_t address, uint32_t length) {
+        if (address + length <= GraphicsMemory || address >= 0xC0000) return;
+        DisplayWritten();
+    }
     // Delivers the picture of the latest refresh that has passed, if not delivered yet.
     void CatchUp();
     // The picture as it would be shown now.
@@ -62,6 +66,7 @@ public:
     std::function<void(uint8_t mode)> OnModeSet;
 
 private:
+    void DisplayWritten();
     bool RetraceAt(int64_t time) const;
     int64_t NextEdgeAfter(int64_t time) const;
 

@@ -1,0 +1,234 @@
+// cube-bench: what one frame of the demo costs on the virtual PC when nothing waits for the
+// display, the whole frame and each of its stages, beside a floor measured in the same run: the
+// plain memory passes that any implementation of the frame has to make (clear, copy to the screen,
+// one add per covered pixel). The summary at the end compares the two.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "geometry/cube.h"
+#include "geometry/sine_table.h"
+#include "host/machine.h"
+#include "raster/quad_fill.h"
+
+namespace {
+
+constexpr double Goal = 1.5;  // the whole frame may cost this many times the floor
+
+Machine* Pc = nullptr;
+uint32_t CoveredBytes = 0;  // pixel additions of an average frame, found at start-up
+uint32_t CoveredRuns = 0;   // and the runs they come in, one per row of each face
+
+// The runs of each of the 256 frames, as DrawObject hands them to the platform.
+struct Span {
+    uint16_t Offset, Count;
+    uint8_t Colour;
+};
+std::vector<Span> Spans[256];
+
+// The demo's start-up without the random angles, so that every run sees the same frames.
+void StartUp() {
+    AllocateBuffer();
+    CameraZ = -350;
+    BuildSineTable();
+    SetVideoMode(0x13);
+    LoadFacePalette();
+}
+
+int16_t Project(int16_t value, int16_t depth, int16_t centre) {
+    return static_cast<int16_t>(static_cast<int16_t>(value * 256) / depth + centre);
+}
+
+// The pixel additions of the 256 frames of the angles' cycle, each face drawn alone onto a clear
+// buffer in colour 1 so that its covered pixels are the non-zero ones.
+uint32_t AverageCoverage() {
+    const uint8_t* buffer = Pc->memory.At(Memory::Linear(BufferSegment, 0));
+    uint64_t total = 0, runs = 0;
+    for (int frame = 0; frame < 256; ++frame) {
+        AdvanceAngles(3, 1, 2);
+        DrawObject(CubeModel, BufferSegment, 160, 100);  // leaves the frame's RotatedVertices
+        for (int face = 0; face < 6; ++face) {
+            int16_t x[4], y[4];
+            for (int vertex = 0; vertex < 4; ++vertex) {
+                const int16_t* r = &RotatedVertices[(face * 4 + vertex) * 3];
+                int16_t depth = static_cast<int16_t>(r[2] - CameraZ);
+                x[vertex] = Project(r[0], depth, 160);
+                y[vertex] = Project(r[1], depth, 100);
+            }
+            ClearBuffer(0, BufferSegment);
+            FillQuad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], 1, BufferSegment);
+            for (uint32_t i = 0; i < SurfaceSize; ++i) total += buffer[i] != 0;
+            for (int y = 0; y < EdgeRows; ++y) {
+                const EdgeLimits& row = EdgeTable[y];
+                if (row.Right <= row.Left) continue;
+                Spans[frame].push_back({uint16_t(y * SurfaceWidth + row.Left),
+                                        uint16_t(row.Right - row.Left), uint8_t(face + 1)});
+                ++runs;
+            }
+        }
+    }
+    CoveredRuns = uint32_t((runs + 128) / 256);
+    return uint32_t((total + 128) / 256);
+}
+
+// The frame loop's work, everything but the wait for the retrace and the key poll.
+void WholeFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        AdvanceAngles(3, 1, 2);
+        ClearBuffer(0, BufferSegment);
+        DrawObject(CubeModel, BufferSegment, 160, 100);
+        CopyBuffer(BufferSegment, VideoSegment);
+    }
+}
+
+void AdvanceAnglesAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        AdvanceAngles(3, 1, 2);
+        benchmark::ClobberMemory();
+    }
+}
+
+void ClearBufferAlone(benchmark::State& state) {
+    for (auto _ : state) ClearBuffer(0, BufferSegment);
+}
+
+// The angles still advance, so that the faces cycle through all their shapes; advancing costs a
+// few nanoseconds, far below what is measured here. The buffer is never cleared: sums wrap, which
+// costs the same.
+void DrawObjectAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        AdvanceAngles(3, 1, 2);
+        DrawObject(CubeModel, BufferSegment, 160, 100);
+    }
+}
+
+// The platform's part of DrawObject alone: the frames' runs of additions, replayed.
+void AddRunsAlone(benchmark::State& state) {
+    int frame = 0;
+    for (auto _ : state) {
+        for (const Span& span : Spans[frame])
+            AddToBytes(BufferSegment, span.Offset, span.Count, span.Colour);
+        frame = (frame + 1) & 255;
+    }
+}
+
+void CopyBufferAlone(benchmark::State& state) {
+    for (auto _ : state) CopyBuffer(BufferSegment, VideoSegment);
+}
+
+alignas(64) uint8_t Source[SurfaceSize];
+alignas(64) uint8_t Target[SurfaceSize];
+
+void FloorMemset(benchmark::State& state) {
+    for (auto _ : state) {
+        uint8_t* target = Target;
+        benchmark::DoNotOptimize(target);
+        std::memset(target, 0, SurfaceSize);
+        benchmark::ClobberMemory();
+    }
+}
+
+void FloorMemcpy(benchmark::State& state) {
+    for (auto _ : state) {
+        uint8_t* target = Target;
+        benchmark::DoNotOptimize(target);
+        std::memcpy(target, Source, SurfaceSize);
+        benchmark::ClobberMemory();
+    }
+}
+
+// One pass, 16 bytes at a time as the compiler's vectors allow; the value is copied into a local
+// that nothing can alias, or every byte's store would force it to be read again.
+void FloorAdd(benchmark::State& state) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    uint32_t count = uint32_t(state.range(0));
+    uint8_t given = 3;
+    benchmark::DoNotOptimize(given);
+    const uint8_t value = given;
+    for (auto _ : state) {
+        uint8_t* target = Target;
+        benchmark::DoNotOptimize(target);
+        uint32_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            Bytes16 bytes;
+            std::memcpy(&bytes, target + i, 16);
+            bytes += value;
+            std::memcpy(target + i, &bytes, 16);
+        }
+        for (; i < count; ++i) target[i] = uint8_t(target[i] + value);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Prints as usual and keeps the fastest time per benchmark (per iteration, in the unit shown) for
+// the summary; the fastest of repetitions is the least disturbed by the rest of the machine.
+class Reporter : public benchmark::ConsoleReporter {
+  public:
+    Reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            double time = run.GetAdjustedCPUTime();
+            auto [at, added] = Fastest.try_emplace(run.benchmark_name(), time);
+            if (!added && time < at->second) at->second = time;
+        }
+    }
+    std::map<std::string, double> Fastest;
+};
+
+Reporter* Results = nullptr;
+
+void Bench() {
+    StartUp();
+    CoveredBytes = AverageCoverage();
+    std::printf("An average frame adds to %u pixels in %u runs.\n", CoveredBytes, CoveredRuns);
+    std::fflush(stdout);
+
+    std::string add = "floor/add_" + std::to_string(CoveredBytes);
+    auto unit = benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark("frame/whole", WholeFrame)->Unit(unit);
+    benchmark::RegisterBenchmark("frame/AdvanceAngles", AdvanceAnglesAlone)->Unit(unit);
+    benchmark::RegisterBenchmark("frame/ClearBuffer", ClearBufferAlone)->Unit(unit);
+    benchmark::RegisterBenchmark("frame/DrawObject", DrawObjectAlone)->Unit(unit);
+    benchmark::RegisterBenchmark("frame/DrawObject:runs", AddRunsAlone)->Unit(unit);
+    benchmark::RegisterBenchmark("frame/CopyBuffer", CopyBufferAlone)->Unit(unit);
+    benchmark::RegisterBenchmark("floor/memset_64000", FloorMemset)->Unit(unit);
+    benchmark::RegisterBenchmark("floor/memcpy_64000", FloorMemcpy)->Unit(unit);
+    benchmark::RegisterBenchmark(add.c_str(), FloorAdd)->Arg(CoveredBytes)->Unit(unit);
+    benchmark::RunSpecifiedBenchmarks(Results);
+
+    auto& t = Results->Fastest;
+    const char* floorNames[] = {"floor/memset_64000", "floor/memcpy_64000"};
+    std::string addName = add + "/" + std::to_string(CoveredBytes);
+    if (!t.count("frame/whole") || !t.count(floorNames[0]) || !t.count(floorNames[1]) ||
+        !t.count(addName))
+        return;  // a filter left some out: nothing to compare
+    double floor = t[floorNames[0]] + t[floorNames[1]] + t[addName];
+    double ratio = t["frame/whole"] / floor;
+    std::printf(
+        "\nWhole frame %.2f us, floor %.2f us: %.2f x the floor (goal at most %.1f x): %s\n",
+        t["frame/whole"], floor, ratio, Goal, ratio <= Goal ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Reporter reporter;
+    Results = &reporter;
+    VirtualClock clock;
+    Machine machine(clock);
+    Pc = &machine;
+    int code = RunProgram(machine, Bench);
+    benchmark::Shutdown();
+    return code;
+}
