@@ -10,13 +10,16 @@ constexpr int16_t NoRight = 0;
 constexpr int16_t RowBytes = 320;
 
 // 16-bit wrap-around without signed overflow.
-constexpr int16_t Wrap(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+constexpr int16_t Wrap(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 }  // namespace
 
 // A face that leaves the rows 0..199 is drawn only where it crosses them: rows outside the table
 // are skipped (the edge positions are still stepped as if walked), so no byte outside EdgeTable or
 // the surface is touched. Columns need no guard: an edge's column is read from 8 bits, so every
-// limit stays within 0..320 and a run within its row.
+// limit stays within 0..320 and a run within its row; columns or edge extents out of range just
+// get what the 16-bit arithmetic gives. Inside the rows nothing is skipped and nothing differs.
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4, uint8_t colour, uint16_t surface) {
