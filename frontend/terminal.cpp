@@ -47,10 +47,13 @@ struct TerminalState {
     volatile std::sig_atomic_t rawModes = 0;
     volatile std::sig_atomic_t alternateScreen = 0;
     volatile std::sig_atomic_t cursorHidden = 0;
+    std::atomic<bool> restored{false};  // from then on nothing more is drawn
 };
 TerminalState Tty;
 
-volatile std::sig_atomic_t Resized = 0;
+// Set by SIGWINCH on whichever thread takes it; a lock-free atomic is safe in a handler.
+std::atomic<bool> Resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction PreviousCrash[std::size(CrashSignals)];
@@ -87,6 +90,7 @@ bool WriteAll(int fd, const char* data, size_t length, int timeoutMs,
 // Puts the terminal back as it was found: out of the alternate screen, colours reset, cursor
 // shown, the original modes. Safe in a signal handler.
 void RestoreTerminal() {
+    Tty.restored = true;
     if (Tty.output >= 0) {
         char sequence[32] = "";
         size_t n = 0;
@@ -113,7 +117,7 @@ void OnCrash(int signal) {
 }
 
 void OnResize(int) {
-    Resized = 1;
+    Resized = true;
 }
 
 void InstallTerminalSignals() {
@@ -242,8 +246,7 @@ class Writer {
                     continue;
                 }
             }
-            if (Resized) {
-                Resized = 0;
+            if (Resized.exchange(false)) {
                 size_ = MeasureTerminal();
                 cells_.Invalidate();
                 shownValid_ = false;
@@ -255,6 +258,7 @@ class Writer {
     }
 
     void Send(const std::string& text) {
+        if (Tty.restored) return;
         if (!WriteAll(Tty.output, text.data(), text.size(), 1000, &abandon_)) {
             // Half a sequence may have gone out: draw everything anew next time.
             cells_.Invalidate();
@@ -521,6 +525,7 @@ int RunTerminal(const FrontEndOptions&) {
     Tty.ownOutput = Tty.output >= 0;
     if (!Tty.ownOutput) Tty.output = STDOUT_FILENO;
 
+    Tty.restored = false;
     InstallBreakSignals();
     InstallTerminalSignals();
     if (!EnterRawModes()) {
