@@ -1,9 +1,11 @@
 // The window front end: the virtual PC on the real clock, its pictures shown in an SDL window
 // as a VGA monitor would show them, the window's keys fed to its keyboard.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,11 @@ bool InitVideo() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The window's surface is filled here; SDL needs no GL behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Nothing to look for without a display server or a graphics device, unless the user has
+    // named a video driver; asking anyway only leaves the probes' complaints on stderr.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER") && access("/dev/dri", F_OK) != 0)
+        return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // The stand-in drivers open nothing anyone can see.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -174,11 +181,14 @@ class Window {
     void Show(const Picture& picture) {
         bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
         SDL_Rect changed{0, 0, 0, 0};
+        bands_.clear();
         if (!haveShown_ || picture.Graphics != shown_.Graphics || picture.Dac != shown_.Dac) {
             changed = Convert(picture, cursor, blink);
             repaint_ = true;
         } else if (picture.Graphics) {
-            changed = ConvertChangedPixels(picture);
+            // Brings the shown pixels up to date itself, to spare copying the whole picture.
+            if (ConvertChangedPixels(picture).w > 0) Present({0, 0, 0, 0});
+            return;
         } else if (TextDiffers(picture, cursor, blink)) {
             changed = Convert(picture, cursor, blink);
         }
@@ -288,34 +298,46 @@ class Window {
     }
 
     // Mode 13h with the colours unchanged: only the pixels that differ from the shown picture,
-    // through the same DAC levels as the renderer.
+    // through the same DAC levels as the renderer. The changes are gathered in bands of rows,
+    // each as narrow as its rows allow, so that little more than the cube is scaled and sent.
     SDL_Rect ConvertChangedPixels(const Picture& picture) {
+        constexpr int Band = 8;
         const uint8_t* now = picture.Pixels.data();
-        const uint8_t* before = shown_.Pixels.data();
+        uint8_t* before = shown_.Pixels.data();
+        SDL_Rect all{0, 0, 0, 0};
         int top = -1, bottom = -1, left = 320, right = -1;
+        auto endBand = [&] {
+            if (top < 0) return;
+            SDL_Rect band{left, top, right - left + 1, bottom - top + 1};
+            bands_.push_back(band);
+            SDL_UnionRect(&all, &band, &all);
+            top = -1, left = 320, right = -1;
+        };
         for (int y = 0; y < 200; ++y) {
+            if (y % Band == 0) endBand();
             const uint8_t* a = now + y * 320;
-            const uint8_t* b = before + y * 320;
+            uint8_t* b = before + y * 320;
             if (std::memcmp(a, b, 320) == 0) continue;
+            int x0 = 0, x1 = 319;
+            while (a[x0] == b[x0]) ++x0;
+            while (a[x1] == b[x1]) --x1;
+            Uint32* to = frame_.Pixels.data() + y * 320;
+            for (int x = x0; x <= x1; ++x) to[x] = palette_[a[x]];
+            std::memcpy(b + x0, a + x0, size_t(x1 - x0 + 1));
             if (top < 0) top = y;
             bottom = y;
-            int x = 0;
-            while (a[x] == b[x]) ++x;
-            left = std::min(left, x);
-            x = 319;
-            while (a[x] == b[x]) --x;
-            right = std::max(right, x);
+            left = std::min(left, x0), right = std::max(right, x1);
         }
-        if (top < 0) return {0, 0, 0, 0};
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-                frame_.Pixels[y * 320 + x] = palette_[now[y * 320 + x]];
-        return {left, top, right - left + 1, bottom - top + 1};
+        endBand();
+        shown_.Refresh = picture.Refresh;
+        return all;
     }
 
+    // Presents what changed: the bands of rows that ConvertChangedPixels found, else `changed`.
     void Present(SDL_Rect changed) {
         if (repaint_) changed = {0, 0, frame_.Width, frame_.Height};
         if (renderer_) {
+            for (const SDL_Rect& band : bands_) SDL_UnionRect(&changed, &band, &changed);
             PresentThroughRenderer(changed);
         } else {
             SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -323,12 +345,17 @@ class Window {
             SDL_Rect area = PictureArea(surface->w, surface->h);
             if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
             if (repaint_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            SDL_Rect written = ScaleInto(frame_, changed, area, surface, columns_);
+            if (repaint_ || bands_.empty()) bands_.assign(1, changed);
+            written_.clear();
+            for (const SDL_Rect& band : bands_) {
+                SDL_Rect rect = ScaleInto(frame_, band, area, surface, columns_);
+                if (rect.w > 0 && rect.h > 0) written_.push_back(rect);
+            }
             if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
             if (repaint_)
                 SDL_UpdateWindowSurface(window_);
-            else if (written.w > 0 && written.h > 0)
-                SDL_UpdateWindowSurfaceRects(window_, &written, 1);
+            else if (!written_.empty())
+                SDL_UpdateWindowSurfaceRects(window_, written_.data(), int(written_.size()));
         }
         repaint_ = false;
     }
@@ -379,6 +406,7 @@ class Window {
     Frame frame_;
     Uint32 palette_[256] = {};
     std::vector<int> columns_;
+    std::vector<SDL_Rect> bands_, written_;  // changed parts of the frame, and of the window
     Picture shown_;
     bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
     bool repaint_ = true;  // the whole window must be drawn again
@@ -386,12 +414,10 @@ class Window {
 
 }  // namespace
 
+// The video subsystem stays up once it has come up, so the window opens on the very display
+// that was found here.
 bool WindowAvailable() {
-    static const bool available = [] {
-        bool ok = InitVideo();
-        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return ok;
-    }();
+    static const bool available = InitVideo();
     return available;
 }
 
