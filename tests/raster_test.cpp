@@ -69,7 +69,7 @@ std::vector<T> Join(std::vector<T> a, const std::vector<T>& b) {
     return a;
 }
 
-// The whole EdgeTable: the rows given, every other row as no edge left it (320, 0).
+// The whole EdgeTable: the rows given, and every other row as no edge reached it, (320, 0).
 Table Expected(const std::vector<Limits>& reached) {
     Table table;
     table.fill({320, 0});
@@ -204,7 +204,7 @@ const FillCase FillCases[] = {
      {},
      {},
      DiamondEdges},
-    {"diamond after another face: the table holds the diamond's rows only",
+    {"diamond after another face: the table holds the diamond alone",
      {{Slanted, 3}, {Diamond, 2}},
      Join(SlantedRuns(), DiamondRuns),
      616 + 61,
@@ -266,6 +266,11 @@ const FillCase FillCases[] = {
      {{100, 50, 0}, {101, 50, 5}, {100, 51, 6}}},
 };
 
+// Named in test listings by its name alone.
+void PrintTo(const FillCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class QuadFillCases : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(QuadFillCases, AddsExactlyItsRuns) {
@@ -275,7 +280,7 @@ TEST_P(QuadFillCases, AddsExactlyItsRuns) {
     Picture before = f.Snapshot(), want = before;
     for (const Span& r : c.Runs)
         for (int x = r.Left; x < r.Right; ++x) want[r.Row * 320 + x] += r.Colour;
-    // A table entry that a stray EdgeTable write would leave behind must not survive the reset.
+    // Leftovers in every row of the table first: the reset must reach all 200 of them.
     Table table;
     f.t.Run([&] {
         for (EdgeLimits& row : EdgeTable) row = {7, 9};
