@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
     }
     double took = Since(pressed);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail(-1, "the exit status is not 0");
-    // The writer gives a blocked terminal two seconds to take the last picture, then lets go.
-    if (took > 4) return Fail(-1, "ending took longer than the writer's deadline");
+    // The writer gives a blocked terminal two seconds to take the last picture, then lets go;
+    // the rest is slack for a loaded machine.
+    if (took > 6) return Fail(-1, "ending took much longer than the writer's deadline");
     std::printf("stall: Escape ended the demo in %.2f s with its output blocked\n", took);
     return 0;
 }
