@@ -190,8 +190,22 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
     });
 }
 
-void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+namespace {
+[[gnu::noinline]] void AddToBytesAnywhere(uint16_t segment, uint16_t offset, uint16_t count,
+                                          uint8_t value) {
     InSegment(segment, offset, count, [=](uint8_t* p, uint32_t n) { AddToRun(p, n, value); });
+}
+}  // namespace
+
+void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    // The frame's runs lie below display memory and within their segment: for them this stays a
+    // leaf with nothing to save, which matters at some 450 calls a frame.
+    uint32_t address = Memory::Linear(segment, offset);
+    if (offset + count <= 0x10000u && address + count <= Vga::GraphicsMemory) [[likely]] {
+        AddToRun(Pc->memory.At(address), count, value);
+        return;
+    }
+    AddToBytesAnywhere(segment, offset, count, value);
 }
 
 FarPointer HeapGet(uint16_t size) {

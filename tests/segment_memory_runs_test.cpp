@@ -64,3 +64,36 @@ TEST(SegmentMemoryRuns, FillWordsMatchesOneWordAtATime) {
         }
     }
 }
+
+// Runs below display memory take a shorter way than the rest: whether the next picture counts as
+// fresh shows which way a run took.
+TEST(SegmentMemoryRuns, OnlyRunsReachingDisplayMemoryFreshenThePicture) {
+    struct Case {
+        uint16_t Segment, Offset, Count;
+        bool Fresh;
+    } cases[] = {
+        {0x9001, 0xFFE0, 0x10, false},  // ends exactly where display memory begins
+        {0x9001, 0xFFE0, 0x11, true},   // its last byte is the first of display memory
+        {0xA000, 0x0000, 1, true},
+        {0x8000, 0xFFF8, 16, false},     // wraps to the start of its segment, all far below
+        {0x9FFF, 0xFFFF, 2, true},       // first byte in display memory, the second wrapped below
+        {0x3000, 0x0000, 64000, false},  // the frame buffer
+    };
+    for (const Case& c : cases) {
+        TestPc t;
+        std::vector<Picture> pictures;
+        t.pc.vga.OnRefresh = [&](const Picture& p) { pictures.push_back(p); };
+        t.Run([&] {
+            auto refresh = [&] {
+                t.clock.SleepUntil(t.clock.Now() + Vga::RefreshPeriod);
+                t.pc.vga.CatchUp();
+            };
+            refresh();  // the first picture is fresh in any case
+            AddToBytes(c.Segment, c.Offset, c.Count, 1);
+            refresh();
+        });
+        ASSERT_GE(pictures.size(), 2u);
+        EXPECT_EQ(pictures.back().Fresh, c.Fresh)
+            << std::hex << c.Segment << ":" << c.Offset << ", count " << c.Count;
+    }
+}
