@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos
+.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak
 
 all: build
 
@@ -39,6 +39,15 @@ run-dos: build
 
 bench-dos: build
 	dos/bench-dosbox.sh $(BUILD)/dos
+
+# The frame's cost against its floor; the demo's CPU share in a window, a terminal and DOSBox;
+# a million frames on the virtual PC.
+bench: build
+	./$(BUILD)/cube-bench --benchmark_repetitions=5
+cpu-usage: build
+	scripts/cpu-usage $(BUILD)
+soak: build
+	ctest --test-dir $(BUILD) --output-on-failure -L soak
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
