@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
@@ -181,6 +182,7 @@ class Window {
     void Show(const Picture& picture) {
         bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
         SDL_Rect changed{0, 0, 0, 0};
+        bool rendered = true;
         bands_.clear();
         if (!haveShown_ || picture.Graphics != shown_.Graphics || picture.Dac != shown_.Dac) {
             changed = Convert(picture, cursor, blink);
@@ -189,10 +191,15 @@ class Window {
             // Brings the shown pixels up to date itself, to spare copying the whole picture.
             if (ConvertChangedPixels(picture).w > 0) Present({0, 0, 0, 0});
             return;
-        } else if (TextDiffers(picture, cursor, blink)) {
+        } else if (picture.Mode != shown_.Mode || picture.Columns != shown_.Columns) {
             changed = Convert(picture, cursor, blink);
+        } else if (auto [first, last] = ChangedTextRows(picture, cursor, blink); first <= last) {
+            RenderTextRows(picture, cursor, blink, first, last, image_);
+            changed = ConvertRows(first * CellHeight, (last + 1) * CellHeight);
+        } else {
+            rendered = false;
         }
-        if (changed.w > 0) {
+        if (rendered) {
             shown_ = picture;
             shownCursor_ = cursor, shownBlink_ = blink;
             haveShown_ = true;
@@ -233,14 +240,18 @@ class Window {
     // pressed, the window is closed or a break signal comes.
     void ShowUntilDismissed() {
         for (bool done = false; !done;) {
-            int64_t now = pc_.clock.Now();
-            int64_t next =
-                ((now - Vga::RetraceLength) / Vga::RefreshPeriod + 1) * Vga::RefreshPeriod +
-                Vga::RetraceLength;
-            pc_.clock.SleepUntil(next);
+            // Nothing on the screen changes before the cursor's next blink, so wait for that
+            // or for the user, whichever comes first.
             pc_.vga.CatchUp();
+            int64_t refresh = (pc_.clock.Now() - Vga::RetraceLength) / Vga::RefreshPeriod;
+            int64_t blink = (refresh / 16 + 1) * 16 * Vga::RefreshPeriod + Vga::RetraceLength;
+            int64_t wait = (blink - pc_.clock.Now()) / 1'000'000 + 1;
             SDL_Event event;
-            while (SDL_PollEvent(&event)) {
+            if (!SDL_WaitEventTimeout(&event, int(std::max<int64_t>(wait, 1)))) {
+                if (TakeBreakSignal()) done = true;
+                continue;
+            }
+            do {
                 if (event.type == SDL_QUIT) done = true;
                 if (event.type == SDL_WINDOWEVENT) OnWindowEvent(event.window);
                 if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
@@ -250,7 +261,7 @@ class Window {
                     ToggleFullscreen();
                 else if (!IsModifier(event.key.keysym.sym))
                     done = true;
-            }
+            } while (SDL_PollEvent(&event));
             if (TakeBreakSignal()) done = true;
         }
     }
@@ -272,11 +283,28 @@ class Window {
         return false;
     }
 
-    bool TextDiffers(const Picture& p, bool cursor, bool blink) const {
+    // The text rows whose picture changed: their characters, the cursor's cell when it moved
+    // or blinked, blinking characters when their phase turned.
+    std::pair<int, int> ChangedTextRows(const Picture& p, bool cursor, bool blink) const {
         const Picture& s = shown_;
-        return p.Mode != s.Mode || p.Text != s.Text || p.Columns != s.Columns ||
-               p.CursorColumn != s.CursorColumn || p.CursorRow != s.CursorRow ||
-               p.CursorVisible != s.CursorVisible || cursor != shownCursor_ || blink != shownBlink_;
+        const int columns = p.Columns == 40 ? 40 : 80;
+        int first = 25, last = -1;
+        auto mark = [&](int row) {
+            if (row < 0 || row > 24) return;
+            first = std::min(first, row), last = std::max(last, row);
+        };
+        bool cursorMoved = p.CursorColumn != s.CursorColumn || p.CursorRow != s.CursorRow ||
+                           p.CursorVisible != s.CursorVisible || cursor != shownCursor_;
+        if (cursorMoved) mark(p.CursorRow), mark(s.CursorRow);
+        for (int row = 0; row < 25; ++row) {
+            const uint8_t* a = p.Text.data() + row * columns * 2;
+            const uint8_t* b = s.Text.data() + row * columns * 2;
+            if (std::memcmp(a, b, size_t(columns) * 2) != 0) mark(row);
+            if (blink != shownBlink_)
+                for (int i = 1; i < columns * 2; i += 2)
+                    if (a[i] & 0x80) mark(row);
+        }
+        return {first, last};
     }
 
     // The whole picture through the shared renderer.
@@ -285,16 +313,30 @@ class Window {
         if (frame_.Width != image_.Width || frame_.Height != image_.Height) repaint_ = true;
         frame_.Width = image_.Width, frame_.Height = image_.Height;
         frame_.Pixels.resize(size_t(image_.Width) * image_.Height);
-        const uint8_t* from = image_.Pixels.data();
-        for (Uint32& pixel : frame_.Pixels) {
-            pixel = frame_.Pixel(from[0], from[1], from[2]);
-            from += 3;
-        }
         for (int i = 0; i < 256; ++i)
             palette_[i] =
                 frame_.Pixel(DacLevel(picture.Dac[i * 3]), DacLevel(picture.Dac[i * 3 + 1]),
                              DacLevel(picture.Dac[i * 3 + 2]));
-        return {0, 0, frame_.Width, frame_.Height};
+        return ConvertRows(0, frame_.Height);
+    }
+
+    // Rows [y0, y1) of the rendered image into the frame; returns the part that changed (a
+    // blinking cursor is one cell, not the whole screen).
+    SDL_Rect ConvertRows(int y0, int y1) {
+        int top = frame_.Height, bottom = -1, left = frame_.Width, right = -1;
+        const uint8_t* from = image_.Pixels.data() + size_t(y0) * frame_.Width * 3;
+        Uint32* to = frame_.Pixels.data() + size_t(y0) * frame_.Width;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < frame_.Width; ++x, from += 3, ++to) {
+                Uint32 pixel = frame_.Pixel(from[0], from[1], from[2]);
+                if (pixel == *to) continue;
+                *to = pixel;
+                top = std::min(top, y), bottom = y;
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        if (bottom < 0) return {0, 0, 0, 0};
+        return {left, top, right - left + 1, bottom - top + 1};
     }
 
     // Mode 13h with the colours unchanged: only the pixels that differ from the shown picture,

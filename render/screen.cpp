@@ -1,5 +1,7 @@
 #include "render/screen.h"
 
+#include <algorithm>
+
 #include "render/font.h"
 
 namespace {
@@ -20,7 +22,8 @@ void RenderGraphics(const Picture& picture, RgbImage& out) {
     }
 }
 
-void RenderText(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage& out) {
+void RenderText(const Picture& picture, bool cursorOn, bool blinkOn, int firstRow, int lastRow,
+                RgbImage& out) {
     out.Width = TextWidth;
     out.Height = TextHeight;
     out.Pixels.resize(size_t(TextWidth) * TextHeight * 3);
@@ -31,7 +34,7 @@ void RenderText(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage& o
 
     const int columns = picture.Columns == 40 ? 40 : 80;
     const int stretch = TextWidth / (columns * CellWidth);  // 2 in the 40-column modes
-    for (int row = 0; row < 25; ++row) {
+    for (int row = std::max(firstRow, 0); row <= std::min(lastRow, 24); ++row) {
         for (int column = 0; column < columns; ++column) {
             int at = (row * columns + column) * 2;
             uint8_t character = picture.Text[at], attribute = picture.Text[at + 1];
@@ -75,5 +78,10 @@ void RenderPicture(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage
     if (picture.Graphics)
         RenderGraphics(picture, out);
     else
-        RenderText(picture, cursorOn, blinkOn, out);
+        RenderText(picture, cursorOn, blinkOn, 0, 24, out);
+}
+
+void RenderTextRows(const Picture& picture, bool cursorOn, bool blinkOn, int firstRow, int lastRow,
+                    RgbImage& out) {
+    RenderText(picture, cursorOn, blinkOn, firstRow, lastRow, out);
 }

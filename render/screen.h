@@ -16,6 +16,10 @@ struct RgbImage {
 // cursorOn: the cursor's blink phase (the underline cursor is drawn); blinkOn: the phase of the
 // blinking characters (attribute bit 7), which are hidden when it is off. Graphics ignore both.
 void RenderPicture(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage& out);
+// Text modes only: renders just the text rows firstRow..lastRow into out (720 x 400), leaving
+// the rest as it was, for front ends that redraw what changed.
+void RenderTextRows(const Picture& picture, bool cursorOn, bool blinkOn, int firstRow, int lastRow,
+                    RgbImage& out);
 
 // The VGA's blink phases for a refresh: the cursor changes every 16 refreshes, blinking
 // characters every 32; both start shown.

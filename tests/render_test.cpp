@@ -155,6 +155,17 @@ TEST(Render, CursorIsAnUnderlineInItsOnPhase) {
     EXPECT_EQ(At(on, 10 * 9, 12 * 16 + CursorTop), Black);
 }
 
+TEST(Render, TextRowsRedrawOnlyTheirRows) {
+    Picture before = TextPicture(), after = TextPicture();
+    for (int row : {2, 3, 4}) Put(after, 0, row, 0xDB, 0x0F);
+    RgbImage image;
+    RenderPicture(before, false, true, image);
+    RenderTextRows(after, false, true, 3, 3, image);
+    EXPECT_EQ(At(image, 4, 2 * 16 + 8), Black);  // outside the rows asked for: as it was
+    EXPECT_EQ(At(image, 4, 3 * 16 + 8), White);
+    EXPECT_EQ(At(image, 4, 4 * 16 + 8), Black);
+}
+
 TEST(Render, BlinkPhasesFollowTheVgaRates) {
     EXPECT_TRUE(CursorPhase(0) && CursorPhase(15) && !CursorPhase(16) && CursorPhase(32));
     EXPECT_TRUE(BlinkPhase(0) && BlinkPhase(31) && !BlinkPhase(32) && BlinkPhase(64));
