@@ -43,7 +43,7 @@ bench-dos: build
 # The frame's cost against its floor; the demo's CPU share in a window, a terminal and DOSBox;
 # a million frames on the virtual PC.
 bench: build
-	./$(BUILD)/cube-bench --benchmark_repetitions=5
+	./$(BUILD)/cube-bench
 cpu-usage: build
 	scripts/cpu-usage $(BUILD)
 soak: build

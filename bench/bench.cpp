@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -168,21 +170,28 @@ void FloorAdd(benchmark::State& state) {
 }
 
 // Prints as usual and keeps the fastest time per benchmark (per iteration, in the unit shown) for
-// the summary; the fastest of repetitions is the least disturbed by the rest of the machine.
+// the summary: the least disturbed by the rest of the machine. With repetitions that is their
+// "min" statistic, otherwise the one run.
 class Reporter : public benchmark::ConsoleReporter {
   public:
     Reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.error_occurred) continue;
+            bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!fastest && run.run_type != Run::RT_Iteration) continue;
             double time = run.GetAdjustedCPUTime();
-            auto [at, added] = Fastest.try_emplace(run.benchmark_name(), time);
+            auto [at, added] = Fastest.try_emplace(run.run_name.str(), time);
             if (!added && time < at->second) at->second = time;
         }
     }
     std::map<std::string, double> Fastest;
 };
+
+double Minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
 
 Reporter* Results = nullptr;
 
@@ -192,35 +201,56 @@ void Bench() {
     std::printf("An average frame adds to %u pixels in %u runs.\n", CoveredBytes, CoveredRuns);
     std::fflush(stdout);
 
+    // The floor's pass is one run over as many bytes as a frame adds to.
     std::string add = "floor/add_" + std::to_string(CoveredBytes);
-    auto unit = benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark("frame/whole", WholeFrame)->Unit(unit);
-    benchmark::RegisterBenchmark("frame/AdvanceAngles", AdvanceAnglesAlone)->Unit(unit);
-    benchmark::RegisterBenchmark("frame/ClearBuffer", ClearBufferAlone)->Unit(unit);
-    benchmark::RegisterBenchmark("frame/DrawObject", DrawObjectAlone)->Unit(unit);
-    benchmark::RegisterBenchmark("frame/DrawObject:runs", AddRunsAlone)->Unit(unit);
-    benchmark::RegisterBenchmark("frame/CopyBuffer", CopyBufferAlone)->Unit(unit);
-    benchmark::RegisterBenchmark("floor/memset_64000", FloorMemset)->Unit(unit);
-    benchmark::RegisterBenchmark("floor/memcpy_64000", FloorMemcpy)->Unit(unit);
-    benchmark::RegisterBenchmark(add.c_str(), FloorAdd)->Arg(CoveredBytes)->Unit(unit);
+    const std::pair<std::string, void (*)(benchmark::State&)> benchmarks[] = {
+        {"frame/whole", WholeFrame},
+        {"frame/AdvanceAngles", AdvanceAnglesAlone},
+        {"frame/ClearBuffer", ClearBufferAlone},
+        {"frame/DrawObject", DrawObjectAlone},
+        {"frame/DrawObject:runs", AddRunsAlone},
+        {"frame/CopyBuffer", CopyBufferAlone},
+        {"floor/memset_64000", FloorMemset},
+        {"floor/memcpy_64000", FloorMemcpy},
+        {add, FloorAdd},
+    };
+    for (const auto& [name, function] : benchmarks) {
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), function);
+        b->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Minimum);
+        if (function == FloorAdd) b->Arg(CoveredBytes);
+    }
     benchmark::RunSpecifiedBenchmarks(Results);
 
     auto& t = Results->Fastest;
-    const char* floorNames[] = {"floor/memset_64000", "floor/memcpy_64000"};
     std::string addName = add + "/" + std::to_string(CoveredBytes);
-    if (!t.count("frame/whole") || !t.count(floorNames[0]) || !t.count(floorNames[1]) ||
-        !t.count(addName))
+    std::printf("\nFastest of the repetitions, per frame:\n");
+    for (const auto& [name, function] : benchmarks) {
+        std::string key = function == FloorAdd ? addName : name;
+        if (t.count(key)) std::printf("  %-24s %8.3f us\n", name.c_str(), t[key]);
+    }
+    if (!t.count("frame/whole") || !t.count("floor/memset_64000") ||
+        !t.count("floor/memcpy_64000") || !t.count(addName))
         return;  // a filter left some out: nothing to compare
-    double floor = t[floorNames[0]] + t[floorNames[1]] + t[addName];
+    double floor = t["floor/memset_64000"] + t["floor/memcpy_64000"] + t[addName];
     double ratio = t["frame/whole"] / floor;
-    std::printf(
-        "\nWhole frame %.2f us, floor %.2f us: %.2f x the floor (goal at most %.1f x): %s\n",
-        t["frame/whole"], floor, ratio, Goal, ratio <= Goal ? "met" : "NOT met");
+    std::printf("Whole frame %.2f us, floor %.2f us: %.2f x the floor (goal at most %.1f x): %s\n",
+                t["frame/whole"], floor, ratio, Goal, ratio <= Goal ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Repetitions in a random order, so that the frame and its floor see the same disturbances
+    // from the rest of the machine; the summary takes the fastest of each. Given flags win.
+    std::vector<char*> args = {argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    args.insert(args.end(), {repetitions, interleaving, aggregates});
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    argc = int(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Reporter reporter;
