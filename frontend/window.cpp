@@ -1,6 +1,9 @@
 // The window front end: the virtual PC on the real clock, its pictures shown in an SDL window
 // as a VGA monitor would show them, the window's keys fed to its keyboard.
 #include <SDL.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,33 +99,49 @@ int FirstCovering(int source, int to, int from) {
     return (source * to + from - 1) / from;
 }
 
+// Copies count pixels to memory that the display server reads. Streaming stores spare fetching
+// each line of it into the cache first, which is most of the cost of an ordinary copy here.
+void StreamPixels(Uint32* to, const Uint32* from, size_t count) {
+#ifdef __SSE2__
+    size_t i = 0;
+    for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15); ++i) to[i] = from[i];
+    for (; i + 4 <= count; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    for (; i < count; ++i) to[i] = from[i];
+#else
+    std::memcpy(to, from, count * sizeof(Uint32));
+#endif
+}
+
 // Scales the part of the frame (in frame coordinates) into a 32-bit surface, mapped as the whole
 // frame maps onto area, and returns the part of the surface written.
 SDL_Rect ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& area,
-                   SDL_Surface* surface, std::vector<int>& columns) {
+                   SDL_Surface* surface, std::vector<int>& columns, std::vector<Uint32>& row) {
     int x0 = FirstCovering(part.x, area.w, frame.Width);
     int x1 = FirstCovering(part.x + part.w, area.w, frame.Width);
     int y0 = FirstCovering(part.y, area.h, frame.Height);
     int y1 = FirstCovering(part.y + part.h, area.h, frame.Height);
     columns.resize(size_t(std::max(x1 - x0, 0)));
+    row.resize(columns.size());
     for (int x = x0; x < x1; ++x) columns[x - x0] = x * frame.Width / area.w;
     auto* base = static_cast<uint8_t*>(surface->pixels);
-    Uint32* previous = nullptr;
     int previousSource = -1;
     for (int y = y0; y < y1; ++y) {
         auto* to =
             reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) + area.x + x0;
+        // Taller output rows repeat the one above: each source row is widened once.
         int source = y * frame.Height / area.h;
-        if (source == previousSource) {
-            // Taller output rows repeat the one above.
-            std::memcpy(to, previous, columns.size() * sizeof(Uint32));
-        } else {
+        if (source != previousSource) {
             const Uint32* from = frame.Pixels.data() + size_t(source) * frame.Width;
-            for (size_t i = 0; i < columns.size(); ++i) to[i] = from[columns[i]];
+            for (size_t i = 0; i < columns.size(); ++i) row[i] = from[columns[i]];
+            previousSource = source;
         }
-        previous = to;
-        previousSource = source;
+        StreamPixels(to, row.data(), row.size());
     }
+#ifdef __SSE2__
+    _mm_sfence();  // the streamed stores are done before the server is told to read them
+#endif
     return {area.x + x0, area.y + y0, x1 - x0, y1 - y0};
 }
 
@@ -390,7 +409,7 @@ class Window {
             if (repaint_ || bands_.empty()) bands_.assign(1, changed);
             written_.clear();
             for (const SDL_Rect& band : bands_) {
-                SDL_Rect rect = ScaleInto(frame_, band, area, surface, columns_);
+                SDL_Rect rect = ScaleInto(frame_, band, area, surface, columns_, row_);
                 if (rect.w > 0 && rect.h > 0) written_.push_back(rect);
             }
             if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -448,6 +467,7 @@ class Window {
     Frame frame_;
     Uint32 palette_[256] = {};
     std::vector<int> columns_;
+    std::vector<Uint32> row_;
     std::vector<SDL_Rect> bands_, written_;  // changed parts of the frame, and of the window
     Picture shown_;
     bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
