@@ -226,6 +226,8 @@ class Writer {
     }
 
   private:
+    static constexpr auto PictureInterval = std::chrono::microseconds(28'500);
+
     void Run() {
         while (true) {
             bool textIsOurs = false;
@@ -246,13 +248,19 @@ class Writer {
                     continue;
                 }
             }
+            auto drawn = std::chrono::steady_clock::now();
             if (Resized.exchange(false)) {
                 size_ = MeasureTerminal();
                 cells_.Invalidate();
                 shownValid_ = false;
                 if (Tty.alternateScreen) Send("\x1b[0m\x1b[2J");
             }
-            if (have_) Draw(*work_, textIsOurs || textIsOurs_);
+            if (have_) {
+                Draw(*work_, textIsOurs || textIsOurs_);
+                // A terminal redraws far slower than a monitor: half the display's rate keeps the
+                // motion smooth at a fraction of the work, and the newest picture is drawn next.
+                if (work_->Graphics) std::this_thread::sleep_until(drawn + PictureInterval);
+            }
             textIsOurs_ = textIsOurs_ || textIsOurs;
         }
     }
