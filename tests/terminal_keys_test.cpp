@@ -23,6 +23,8 @@ struct Case {
     std::vector<std::pair<int, int>> Keys;  // (scan, char)
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+
 class TerminalKeys : public testing::TestWithParam<Case> {};
 
 TEST_P(TerminalKeys, ArriveAsThePcKeystroke) {
