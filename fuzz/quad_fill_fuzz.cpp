@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "raster/quad_fill.h"
+#include "tests/quad_limits.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ uint32_t DirtyFirst = SurfaceBytes, DirtyEnd = 0;
     std::abort();
 }
 
-struct Corner {
-    int16_t X, Y;
-};
-using Corners = std::array<Corner, 4>;
-
 void Clear() {
     if (DirtyFirst < DirtyEnd) std::memset(Pixels->data() + DirtyFirst, 0, DirtyEnd - DirtyFirst);
     DirtyFirst = SurfaceBytes, DirtyEnd = 0;
@@ -43,19 +39,6 @@ void Clear() {
 void Fill(const Corners& c, uint8_t colour) {
     Clear();
     FillQuad(c[0].X, c[0].Y, c[1].X, c[1].Y, c[2].X, c[2].Y, c[3].X, c[3].Y, colour, Surface);
-}
-
-// Columns 0..255, rows 0..199, and every edge's extent (lower end's x minus upper end's x)
-// within -128..127; a horizontal edge marks nothing, so its extent does not count.
-bool InsideLimits(const Corners& c) {
-    for (int i = 0; i < 4; ++i) {
-        Corner a = c[i], b = c[(i + 1) % 4];
-        if (a.X < 0 || a.X > 255 || a.Y < 0 || a.Y > 199) return false;
-        if (a.Y == b.Y) continue;
-        if (a.Y > b.Y) std::swap(a, b);
-        if (b.X - a.X < -128 || b.X - a.X > 127) return false;
-    }
-    return true;
 }
 
 // Loops over every pixel or row are kept out of the coverage tracing, which would cost more than

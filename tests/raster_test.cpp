@@ -14,6 +14,7 @@
 
 #include "host/memory.h"
 #include "raster/quad_fill.h"
+#include "tests/quad_limits.h"
 #include "tests/support.h"
 
 namespace {
@@ -24,10 +25,6 @@ constexpr uint32_t SurfaceBytes = 64000;
 // Canary bytes: a page before the surface, and after it the rest of its segment and a page more.
 constexpr uint32_t CanaryFirst = Base - 0x1000, CanaryEnd = Base + 0x10000 + 0x1000;
 
-struct Corner {
-    int16_t X, Y;
-};
-using Corners = std::array<Corner, 4>;
 struct Face {
     Corners At;
     uint8_t Colour;
@@ -318,20 +315,6 @@ INSTANTIATE_TEST_SUITE_P(, QuadFillCases, ::testing::ValuesIn(FillCases),
 
 int Uniform(std::mt19937& rng, int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(rng);
-}
-
-// Inside the limits: corners in columns 0..255 and rows 0..199, and each edge's extent (the x of
-// its lower end minus the x of its upper end) within -128..127. A horizontal edge marks nothing,
-// so its extent does not matter.
-bool InsideLimits(const Corners& c) {
-    for (int i = 0; i < 4; ++i) {
-        Corner a = c[i], b = c[(i + 1) % 4];
-        if (a.X < 0 || a.X > 255 || a.Y < 0 || a.Y > 199) return false;
-        if (a.Y == b.Y) continue;
-        if (a.Y > b.Y) std::swap(a, b);
-        if (b.X - a.X < -128 || b.X - a.X > 127) return false;
-    }
-    return true;
 }
 
 // Faces of every size, with shared rows and repeated corners now and then.
