@@ -114,22 +114,28 @@ void StreamPixels(Uint32* to, const Uint32* from, size_t count) {
 #endif
 }
 
-// Scales the part of the frame (in frame coordinates) into a 32-bit surface, mapped as the whole
-// frame maps onto area, and returns the part of the surface written.
-SDL_Rect ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& area,
-                   SDL_Surface* surface, std::vector<int>& columns, std::vector<Uint32>& row) {
-    int x0 = FirstCovering(part.x, area.w, frame.Width);
-    int x1 = FirstCovering(part.x + part.w, area.w, frame.Width);
-    int y0 = FirstCovering(part.y, area.h, frame.Height);
-    int y1 = FirstCovering(part.y + part.h, area.h, frame.Height);
-    columns.resize(size_t(std::max(x1 - x0, 0)));
+// The part of a surface that a part of the frame (in frame coordinates) maps onto, when the
+// whole frame maps onto area.
+SDL_Rect ScaledRect(const SDL_Rect& part, const SDL_Rect& area, int width, int height) {
+    int x0 = FirstCovering(part.x, area.w, width);
+    int x1 = FirstCovering(part.x + part.w, area.w, width);
+    int y0 = FirstCovering(part.y, area.h, height);
+    int y1 = FirstCovering(part.y + part.h, area.h, height);
+    return {area.x + x0, area.y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+// Scales the part of the frame into a 32-bit surface, mapped as the whole frame maps onto area.
+// The stores may be streamed: the caller fences them before the server is told to read.
+void ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& area, SDL_Surface* surface,
+               std::vector<int>& columns, std::vector<Uint32>& row) {
+    SDL_Rect to = ScaledRect(part, area, frame.Width, frame.Height);
+    columns.resize(size_t(to.w));
     row.resize(columns.size());
-    for (int x = x0; x < x1; ++x) columns[x - x0] = x * frame.Width / area.w;
+    for (int x = 0; x < to.w; ++x) columns[size_t(x)] = (to.x - area.x + x) * frame.Width / area.w;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     int previousSource = -1;
-    for (int y = y0; y < y1; ++y) {
-        auto* to =
-            reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) + area.x + x0;
+    for (int y = to.y - area.y; y < to.y - area.y + to.h; ++y) {
+        auto* out = reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) + to.x;
         // Taller output rows repeat the one above: each source row is widened once.
         int source = y * frame.Height / area.h;
         if (source != previousSource) {
@@ -137,12 +143,25 @@ SDL_Rect ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& are
             for (size_t i = 0; i < columns.size(); ++i) row[i] = from[columns[i]];
             previousSource = source;
         }
-        StreamPixels(to, row.data(), row.size());
+        StreamPixels(out, row.data(), row.size());
     }
-#ifdef __SSE2__
-    _mm_sfence();  // the streamed stores are done before the server is told to read them
-#endif
-    return {area.x + x0, area.y + y0, x1 - x0, y1 - y0};
+}
+
+// A run along one frame row into the surface, when each frame column is a whole number of
+// surface columns wide. Runs are short, mostly a few pixels along an edge: their pixels are
+// stored straight, as streaming part of a line costs more than fetching it.
+void ScaleRun(const Frame& frame, const SDL_Rect& run, const SDL_Rect& area, SDL_Surface* surface) {
+    const int across = area.w / frame.Width;
+    const int y0 = FirstCovering(run.y, area.h, frame.Height);
+    const int y1 = FirstCovering(run.y + 1, area.h, frame.Height);
+    const Uint32* from = frame.Pixels.data() + size_t(run.y) * frame.Width + run.x;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    for (int y = y0; y < y1; ++y) {
+        Uint32* out = reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) +
+                      area.x + run.x * across;
+        for (int i = 0; i < run.w; ++i)
+            for (int k = 0; k < across; ++k) *out++ = from[i];
+    }
 }
 
 class Window {
@@ -203,6 +222,7 @@ class Window {
         SDL_Rect changed{0, 0, 0, 0};
         bool rendered = true;
         bands_.clear();
+        runs_.clear();
         if (!haveShown_ || picture.Graphics != shown_.Graphics || picture.Dac != shown_.Dac) {
             changed = Convert(picture, cursor, blink);
             repaint_ = true;
@@ -359,10 +379,13 @@ class Window {
     }
 
     // Mode 13h with the colours unchanged: only the pixels that differ from the shown picture,
-    // through the same DAC levels as the renderer. The changes are gathered in bands of rows,
-    // each as narrow as its rows allow, so that little more than the cube is scaled and sent.
+    // through the same DAC levels as the renderer. A turning cube changes mostly the pixels along
+    // its faces' edges, a fifth of those inside its outline: the changes are kept as runs along
+    // each row, to be scaled one by one, and gathered in bands of rows, each as narrow as its
+    // rows allow, to be sent to the display.
     SDL_Rect ConvertChangedPixels(const Picture& picture) {
         constexpr int Band = 8;
+        constexpr int Gap = 8;  // unchanged pixels that cost less to scale again than to skip
         const uint8_t* now = picture.Pixels.data();
         uint8_t* before = shown_.Pixels.data();
         SDL_Rect all{0, 0, 0, 0};
@@ -374,6 +397,7 @@ class Window {
             SDL_UnionRect(&all, &band, &all);
             top = -1, left = 320, right = -1;
         };
+        runs_.clear();
         for (int y = 0; y < 200; ++y) {
             if (y % Band == 0) endBand();
             const uint8_t* a = now + y * 320;
@@ -383,8 +407,21 @@ class Window {
             while (a[x0] == b[x0]) ++x0;
             while (a[x1] == b[x1]) --x1;
             Uint32* to = frame_.Pixels.data() + y * 320;
-            for (int x = x0; x <= x1; ++x) to[x] = palette_[a[x]];
-            std::memcpy(b + x0, a + x0, size_t(x1 - x0 + 1));
+            int start = x0, end = x0, same = 0;  // the run [start, end] and the unchanged since
+            for (int x = x0; x <= x1; ++x) {
+                if (a[x] == b[x]) {
+                    ++same;
+                    continue;
+                }
+                if (same > Gap) {
+                    runs_.push_back({start, y, end - start + 1, 1});
+                    start = x;
+                }
+                end = x, same = 0;
+                to[x] = palette_[a[x]];
+                b[x] = a[x];
+            }
+            runs_.push_back({start, y, end - start + 1, 1});
             if (top < 0) top = y;
             bottom = y;
             left = std::min(left, x0), right = std::max(right, x1);
@@ -406,10 +443,22 @@ class Window {
             SDL_Rect area = PictureArea(surface->w, surface->h);
             if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
             if (repaint_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            if (repaint_ || bands_.empty()) bands_.assign(1, changed);
+            if (repaint_ || bands_.empty()) {
+                bands_.assign(1, changed);
+                runs_.assign(1, changed);
+            }
+            for (const SDL_Rect& run : runs_) {
+                if (run.h == 1 && area.w % frame_.Width == 0)
+                    ScaleRun(frame_, run, area, surface);
+                else
+                    ScaleInto(frame_, run, area, surface, columns_, row_);
+            }
+#ifdef __SSE2__
+            _mm_sfence();  // the streamed stores are done before the server is told to read them
+#endif
             written_.clear();
             for (const SDL_Rect& band : bands_) {
-                SDL_Rect rect = ScaleInto(frame_, band, area, surface, columns_, row_);
+                SDL_Rect rect = ScaledRect(band, area, frame_.Width, frame_.Height);
                 if (rect.w > 0 && rect.h > 0) written_.push_back(rect);
             }
             if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -469,6 +518,7 @@ class Window {
     std::vector<int> columns_;
     std::vector<Uint32> row_;
     std::vector<SDL_Rect> bands_, written_;  // changed parts of the frame, and of the window
+    std::vector<SDL_Rect> runs_;             // the frame's parts to scale again: rows or runs
     Picture shown_;
     bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
     bool repaint_ = true;  // the whole window must be drawn again
