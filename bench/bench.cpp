@@ -126,7 +126,31 @@ void CopyBufferAlone(benchmark::State& state) {
 }
 
 alignas(64) uint8_t Source[SurfaceSize];
-alignas(64) uint8_t Target[SurfaceSize];
+alignas(64) uint8_t Target[SurfaceSize + 16];
+
+// What no filler that adds row by row can beat: the frames' runs replayed with the addition
+// inline, in whole vectors of 16 (so past the run's end) and nothing else. The runs' scattered
+// rows and their lengths, new on every row, cost this much by themselves.
+void RunsBound(benchmark::State& state) {
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    int frame = 0;
+    for (auto _ : state) {
+        uint8_t* target = Target;
+        benchmark::DoNotOptimize(target);
+        for (const Span& span : Spans[frame]) {
+            uint8_t* p = target + span.Offset;
+            const Bytes16 add = Bytes16{} + span.Colour;
+            for (uint32_t i = 0; i < span.Count; i += 16) {
+                Bytes16 bytes;
+                std::memcpy(&bytes, p + i, 16);
+                bytes += add;
+                std::memcpy(p + i, &bytes, 16);
+            }
+        }
+        frame = (frame + 1) & 255;
+        benchmark::ClobberMemory();
+    }
+}
 
 void FloorMemset(benchmark::State& state) {
     for (auto _ : state) {
@@ -213,6 +237,7 @@ void Bench() {
         {"floor/memset_64000", FloorMemset},
         {"floor/memcpy_64000", FloorMemcpy},
         {add, FloorAdd},
+        {"bound/runs_inline", RunsBound},
     };
     for (const auto& [name, function] : benchmarks) {
         auto* b = benchmark::RegisterBenchmark(name.c_str(), function);
@@ -235,6 +260,14 @@ void Bench() {
     double ratio = t["frame/whole"] / floor;
     std::printf("Whole frame %.2f us, floor %.2f us: %.2f x the floor (goal at most %.1f x): %s\n",
                 t["frame/whole"], floor, ratio, Goal, ratio <= Goal ? "met" : "NOT met");
+    if (t.count("frame/ClearBuffer") && t.count("frame/CopyBuffer") &&
+        t.count("bound/runs_inline")) {
+        double bound = t["frame/ClearBuffer"] + t["frame/CopyBuffer"] + t["bound/runs_inline"];
+        std::printf(
+            "Clear, copy and the runs' bound alone: %.2f us, %.2f x the floor, before any "
+            "scan conversion\n",
+            bound, bound / floor);
+    }
 }
 
 }  // namespace
