@@ -147,20 +147,23 @@ void ScaleInto(const Frame& frame, const SDL_Rect& part, const SDL_Rect& area, S
     }
 }
 
-// A run along one frame row into the surface, when each frame column is a whole number of
-// surface columns wide. Runs are short, mostly a few pixels along an edge: their pixels are
-// stored straight, as streaming part of a line costs more than fetching it.
-void ScaleRun(const Frame& frame, const SDL_Rect& run, const SDL_Rect& area, SDL_Surface* surface) {
-    const int across = area.w / frame.Width;
-    const int y0 = FirstCovering(run.y, area.h, frame.Height);
-    const int y1 = FirstCovering(run.y + 1, area.h, frame.Height);
-    const Uint32* from = frame.Pixels.data() + size_t(run.y) * frame.Width + run.x;
+// A run along one row of a mode 13h picture into the surface, when each picture column is a
+// whole number of surface columns wide. Runs are short, mostly a few pixels along an edge: their
+// pixels are stored straight, as streaming part of a line costs more than fetching it.
+void ScaleRun(const uint8_t* pixels, const Uint32* palette, const SDL_Rect& run,
+              const SDL_Rect& area, SDL_Surface* surface) {
+    const int across = area.w / 320;
+    const int y0 = FirstCovering(run.y, area.h, 200);
+    const int y1 = FirstCovering(run.y + 1, area.h, 200);
+    const uint8_t* from = pixels + run.y * 320 + run.x;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     for (int y = y0; y < y1; ++y) {
         Uint32* out = reinterpret_cast<Uint32*>(base + size_t(area.y + y) * surface->pitch) +
                       area.x + run.x * across;
-        for (int i = 0; i < run.w; ++i)
-            for (int k = 0; k < across; ++k) *out++ = from[i];
+        for (int i = 0; i < run.w; ++i) {
+            Uint32 pixel = palette[from[i]];
+            for (int k = 0; k < across; ++k) *out++ = pixel;
+        }
     }
 }
 
@@ -349,6 +352,7 @@ class Window {
     // The whole picture through the shared renderer.
     SDL_Rect Convert(const Picture& picture, bool cursor, bool blink) {
         RenderPicture(picture, cursor, blink, image_);
+        frameBehind_ = false;
         if (frame_.Width != image_.Width || frame_.Height != image_.Height) repaint_ = true;
         frame_.Width = image_.Width, frame_.Height = image_.Height;
         frame_.Pixels.resize(size_t(image_.Width) * image_.Height);
@@ -406,7 +410,10 @@ class Window {
             int x0 = 0, x1 = 319;
             while (a[x0] == b[x0]) ++x0;
             while (a[x1] == b[x1]) --x1;
-            Uint32* to = frame_.Pixels.data() + y * 320;
+            // Only the renderer's texture is fed from frame_ as it goes; the window's surface is
+            // fed from shown_, and frame_ is brought up to date when it is drawn from.
+            Uint32* to = renderer_ ? frame_.Pixels.data() + y * 320 : nullptr;
+            frameBehind_ = !renderer_;
             int start = x0, end = x0, same = 0;  // the run [start, end] and the unchanged since
             for (int x = x0; x <= x1; ++x) {
                 if (a[x] == b[x]) {
@@ -418,7 +425,7 @@ class Window {
                     start = x;
                 }
                 end = x, same = 0;
-                to[x] = palette_[a[x]];
+                if (to) to[x] = palette_[a[x]];
                 b[x] = a[x];
             }
             runs_.push_back({start, y, end - start + 1, 1});
@@ -447,9 +454,16 @@ class Window {
                 bands_.assign(1, changed);
                 runs_.assign(1, changed);
             }
+            // Runs straight from shown_ where the columns scale whole, else through frame_.
+            bool straight = frameBehind_ && area.w % 320 == 0 && !repaint_;
+            if (frameBehind_ && !straight) {
+                for (size_t i = 0; i < shown_.Pixels.size(); ++i)
+                    frame_.Pixels[i] = palette_[shown_.Pixels[i]];
+                frameBehind_ = false;
+            }
             for (const SDL_Rect& run : runs_) {
-                if (run.h == 1 && area.w % frame_.Width == 0)
-                    ScaleRun(frame_, run, area, surface);
+                if (straight)
+                    ScaleRun(shown_.Pixels.data(), palette_, run, area, surface);
                 else
                     ScaleInto(frame_, run, area, surface, columns_, row_);
             }
@@ -521,7 +535,8 @@ class Window {
     std::vector<SDL_Rect> runs_;             // the frame's parts to scale again: rows or runs
     Picture shown_;
     bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
-    bool repaint_ = true;  // the whole window must be drawn again
+    bool repaint_ = true;       // the whole window must be drawn again
+    bool frameBehind_ = false;  // frame_ lags shown_'s changed pixels (mode 13h, no renderer)
 };
 
 }  // namespace
