@@ -31,6 +31,7 @@
 #include "frontend/signals.h"
 #include "frontend/terminal_draw.h"
 #include "frontend/terminal_keys.h"
+#include "frontend/terminal_symbols.h"
 #include "host/machine.h"
 #include "render/screen.h"
 
@@ -298,7 +299,8 @@ class Writer {
         at_ = at;
         CellBox box{0, 0, at.Width, at.Height};
         if (!whole)
-            box = ChangedCells(shown_.Pixels.data(), picture.Pixels.data(), at.Width, at.Height);
+            box = ChangedCells(shown_.Pixels.data(), picture.Pixels.data(), at.Width, at.Height,
+                               changedRows_);
         if (box.Empty() && out.empty()) return;
 
         if (pixelMode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
@@ -322,33 +324,9 @@ class Writer {
         return FitPicture(size_.Columns, size_.Rows, aspect);
     }
 
-    ChafaCanvasConfig* NewConfig() const {
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_pixel_mode(config, pixelMode_);
-        chafa_canvas_config_set_canvas_mode(
-            config, colours_ == Colours::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
-                    : colours_ == Colours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                      : CHAFA_CANVAS_MODE_INDEXED_16);
-        // Flat shades: dithering or contrast stretching would only add noise and bytes.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-        chafa_canvas_config_set_work_factor(config, 0.3f);
-        if (pixelMode_ == CHAFA_PIXEL_MODE_SYMBOLS) {
-            ChafaSymbolMap* symbols = chafa_symbol_map_new();
-            chafa_symbol_map_add_by_tags(
-                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-            chafa_symbol_map_remove_by_tags(
-                symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_BAD));
-            chafa_canvas_config_set_symbol_map(config, symbols);
-            chafa_symbol_map_unref(symbols);
-        }
-        return config;
-    }
-
     // Symbols for the cells in the box that changed. Each cell is given exactly its own 8 x 8
-    // pixels, taken nearest from the picture, so a cell comes out of chafa the same wherever it
-    // is put: the cells that changed go to chafa packed together, and of the cells of one flat
-    // colour only the first, the rest take its symbol. The work follows the edges that moved.
+    // pixels, taken nearest from the picture, so that its symbol depends on those alone and is
+    // remembered by them. The work follows the edges that moved.
     void DrawCells(const Picture* before, const Picture& picture, const Placement& at,
                    const CellBox& box) {
         constexpr int Dots = 8;  // a symbol cell's pixels each way
@@ -358,87 +336,42 @@ class Writer {
         rowOf_.resize(size_t(height));
         for (int y = 0; y < height; ++y) rowOf_[size_t(y)] = uint16_t(y * 200 / height);
 
-        // The cells that go to chafa, and the chafa cell of each flat colour met.
-        chafaCells_.clear();
-        flatCells_.clear();
-        int flat[256];
-        std::fill(std::begin(flat), std::end(flat), -1);
+        // The cells that changed and their pixels.
+        changed_.clear();
+        indices_.clear();
         for (int cy = box.Top; cy < box.Bottom; ++cy) {
             for (int cx = box.Left; cx < box.Right; ++cx) {
                 const uint16_t* columns = &columnOf_[size_t(cx * Dots)];
                 const uint16_t* rows = &rowOf_[size_t(cy * Dots)];
-                uint8_t first = picture.Pixels[rows[0] * 320 + columns[0]];
-                bool same = before != nullptr, uniform = true;
+                if (before) {
+                    // The cell's dots are all taken from this rectangle of pixels, and in most
+                    // cells of the box nothing in it changed. (In a terminal too small for every
+                    // pixel to be a dot, a change that no dot sees just gives the same symbol.)
+                    bool changed = false;
+                    for (int y = rows[0]; y <= rows[Dots - 1] && !changed; ++y) {
+                        int from = std::max<int>(changedRows_[y].First, columns[0]);
+                        int to = std::min<int>(changedRows_[y].Last, columns[Dots - 1]);
+                        const uint8_t* row = &picture.Pixels[size_t(y) * 320];
+                        const uint8_t* old = &before->Pixels[size_t(y) * 320];
+                        for (int x = from; x <= to && !changed; ++x) changed = old[x] != row[x];
+                    }
+                    if (!changed) continue;
+                }
+                size_t start = indices_.size();
+                indices_.resize(start + Dots * Dots);
+                uint8_t* cell = &indices_[start];
                 for (int y = 0; y < Dots; ++y) {
                     const uint8_t* row = &picture.Pixels[rows[y] * 320];
-                    const uint8_t* old = before ? &before->Pixels[rows[y] * 320] : row;
-                    for (int x = 0; x < Dots; ++x) {
-                        uint8_t p = row[columns[x]];
-                        uniform = uniform && p == first;
-                        same = same && old[columns[x]] == p;
-                    }
+                    for (int x = 0; x < Dots; ++x) *cell++ = row[columns[x]];
                 }
-                if (same) continue;
-                int cell = cy * at.Width + cx;
-                if (uniform) {
-                    flatCells_.push_back(cell);
-                    if (flat[first] >= 0) continue;
-                    flat[first] = int(chafaCells_.size());
-                }
-                chafaCells_.push_back(cell);
+                changed_.push_back(cy * at.Width + cx);
             }
         }
-        if (chafaCells_.empty()) return;
-
-        // Those cells side by side, up to 64 to a row.
-        uint8_t palette[256][3];
-        for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) palette[i][c] = DacLevel(picture.Dac[i * 3 + c]);
-        const int count = int(chafaCells_.size());
-        const int across = std::min(count, 64), down = (count + across - 1) / across;
-        const size_t stride = size_t(across) * Dots * 3;
-        rgb_.assign(stride * size_t(down) * Dots, 0);
-        for (int i = 0; i < count; ++i) {
-            int cx = chafaCells_[size_t(i)] % at.Width, cy = chafaCells_[size_t(i)] / at.Width;
-            uint8_t* slot =
-                &rgb_[size_t(i / across) * Dots * stride + size_t(i % across) * Dots * 3];
-            for (int y = 0; y < Dots; ++y) {
-                const uint8_t* row = &picture.Pixels[rowOf_[size_t(cy * Dots + y)] * 320];
-                uint8_t* out = slot + size_t(y) * stride;
-                for (int x = 0; x < Dots; ++x, out += 3) {
-                    const uint8_t* colour = palette[row[columnOf_[size_t(cx * Dots + x)]]];
-                    out[0] = colour[0];
-                    out[1] = colour[1];
-                    out[2] = colour[2];
-                }
-            }
-        }
-        if (!config_) config_ = NewConfig();
-        chafa_canvas_config_set_geometry(config_, across, down);
-        ChafaCanvas* canvas = chafa_canvas_new(config_);
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), across * Dots,
-                                     down * Dots, int(stride));
-        bool raw = colours_ != Colours::Direct;
-        for (int i = 0; i < count; ++i) {
-            Cell& cell = frame_[size_t(chafaCells_[size_t(i)])];
-            int x = i % across, y = i / across;
-            cell.Symbol = chafa_canvas_get_char_at(canvas, x, y);
-            gint fg = 0, bg = 0;
-            if (raw) {
-                chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-            } else {
-                chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
-            }
-            cell.Foreground = uint32_t(fg < 0 ? 0 : fg) & 0xFFFFFF;
-            cell.Background = uint32_t(bg < 0 ? 0 : bg) & 0xFFFFFF;
-        }
-        chafa_canvas_unref(canvas);
-        for (int cell : flatCells_) {
-            int cx = cell % at.Width, cy = cell / at.Width;
-            uint8_t colour =
-                picture.Pixels[rowOf_[size_t(cy * Dots)] * 320 + columnOf_[size_t(cx * Dots)]];
-            frame_[size_t(cell)] = frame_[size_t(chafaCells_[size_t(flat[colour])])];
-        }
+        if (changed_.empty()) return;
+        if (!symbols_) symbols_ = std::make_unique<CellSymbols>(colours_);
+        converted_.resize(changed_.size());
+        symbols_->Convert(indices_.data(), changed_.size(), picture.Dac, converted_.data());
+        for (size_t i = 0; i < changed_.size(); ++i) frame_[size_t(changed_[i])] = converted_[i];
     }
 
     // Sixel and kitty images: the whole picture each time it changes.
@@ -447,7 +380,7 @@ class Writer {
         for (size_t i = 0; i < picture.Pixels.size(); ++i)
             for (int c = 0; c < 3; ++c)
                 rgb_[i * 3 + c] = DacLevel(picture.Dac[picture.Pixels[i] * 3 + c]);
-        if (!config_) config_ = NewConfig();
+        if (!config_) config_ = NewCanvasConfig(pixelMode_, colours_);
         chafa_canvas_config_set_geometry(config_, at.Width, at.Height);
         int cellWidth = size_.CellWidth > 0 ? size_.CellWidth : 10;
         int cellHeight = size_.CellHeight > 0 ? size_.CellHeight : 20;
@@ -512,7 +445,11 @@ class Writer {
     std::vector<uint8_t> rgb_;
     std::vector<Cell> frame_;
     std::vector<uint16_t> columnOf_, rowOf_;  // the picture's column and row for each cell dot
-    std::vector<int> chafaCells_, flatCells_;
+    PixelSpan changedRows_[200];
+    std::unique_ptr<CellSymbols> symbols_;
+    std::vector<int> changed_;      // the cells to draw anew
+    std::vector<uint8_t> indices_;  // their pixels, 64 each
+    std::vector<Cell> converted_;   // and their symbols
     CellScreen cells_;
     Picture shown_;
     bool shownValid_ = false;

@@ -1,7 +1,9 @@
 #include "frontend/terminal_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "host/codepage437.h"
 
@@ -24,15 +26,29 @@ Placement FitPicture(int columns, int rows, double cellAspect) {
     return p;
 }
 
-CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height) {
+CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
+                     PixelSpan* rows) {
+    // Eight pixels at a time, most rows being the same or differing only near the cube's edges.
+    auto word = [](const uint8_t* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    static_assert(std::endian::native == std::endian::little, "the first pixel is the low byte");
     int left = 320, right = -1, top = 200, bottom = -1;
     for (int y = 0; y < 200; ++y) {
         const uint8_t* a = before + y * 320;
         const uint8_t* b = after + y * 320;
-        int x0 = 0, x1 = 319;
-        while (x0 < 320 && a[x0] == b[x0]) ++x0;
+        int x0 = 0;
+        uint64_t d = 0;
+        while (x0 < 320 && (d = word(a + x0) ^ word(b + x0)) == 0) x0 += 8;
+        if (rows) rows[y] = PixelSpan{};
         if (x0 == 320) continue;
-        while (a[x1] == b[x1]) --x1;
+        x0 += std::countr_zero(d) / 8;
+        int x1 = 312;
+        while ((d = word(a + x1) ^ word(b + x1)) == 0) x1 -= 8;
+        x1 += 7 - std::countl_zero(d) / 8;
+        if (rows) rows[y] = PixelSpan{int16_t(x0), int16_t(x1)};
         left = std::min(left, x0);
         right = std::max(right, x1);
         top = std::min(top, y);
@@ -113,7 +129,7 @@ std::string CellScreen::Update(const std::vector<Cell>& cells, const Placement& 
     bool whole = cells_.size() != count || at.Column != at_.Column || at.Row != at_.Row ||
                  at.Width != at_.Width;
     // The colours in effect on the terminal are unknown at the start of each update.
-    bool known = false;
+    bool knownForeground = false, knownBackground = false;
     uint32_t foreground = 0, background = 0;
     for (int y = 0; y < at.Height; ++y) {
         int cursor = -1;  // column the terminal's cursor is at in this row, -1 if elsewhere
@@ -121,19 +137,25 @@ std::string CellScreen::Update(const std::vector<Cell>& cells, const Placement& 
             size_t i = size_t(y) * at.Width + x;
             const Cell& cell = cells[i];
             if (!whole && cells_[i] == cell) continue;
+            if (!whole) cells_[i] = cell;
             if (cursor != x) MoveTo(out, at.Column + x, at.Row + y);
-            if (!known || cell.Foreground != foreground)
+            char32_t symbol = cell.Symbol ? cell.Symbol : U' ';
+            // A space shows only its background: whatever foreground is in effect will do.
+            if (symbol != U' ' && (!knownForeground || cell.Foreground != foreground)) {
                 SetColour(out, cell.Foreground, true, colours);
-            if (!known || cell.Background != background)
+                knownForeground = true;
+                foreground = cell.Foreground;
+            }
+            if (!knownBackground || cell.Background != background) {
                 SetColour(out, cell.Background, false, colours);
-            known = true;
-            foreground = cell.Foreground;
-            background = cell.Background;
-            AppendUtf8(out, cell.Symbol ? cell.Symbol : U' ');
+                knownBackground = true;
+                background = cell.Background;
+            }
+            AppendUtf8(out, symbol);
             cursor = x + 1;
         }
     }
-    cells_ = cells;
+    if (whole) cells_ = cells;
     at_ = at;
     return out;
 }

@@ -23,9 +23,16 @@ struct CellBox {
     bool operator==(const CellBox&) const = default;
 };
 
+// The columns of one row of pixels from the first that differs to the last, none when First > Last.
+struct PixelSpan {
+    int16_t First = 0, Last = -1;
+};
+
 // The cells of a width x height cell picture of mode 13h (each cell its share of the 320 x 200
-// pixels, taken nearest) that can show a pixel that differs between the two frames.
-CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height);
+// pixels, taken nearest) that can show a pixel that differs between the two frames. With `rows`,
+// also the span that differs in each of the 200 rows.
+CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
+                     PixelSpan* rows = nullptr);
 
 // How the terminal takes colours.
 enum class Colours { Direct, Indexed256, Indexed16 };

@@ -74,6 +74,29 @@ TEST(TerminalChangedCells, CoverEveryCellThatSeesAChangedPixel) {
     EXPECT_TRUE(ChangedCells(same.data(), same.data(), 133, 50).Empty());
 }
 
+TEST(TerminalChangedCells, SpanEachRowFromItsFirstChangedPixelToItsLast) {
+    const struct {
+        int Row;
+        std::vector<int> Columns;  // the pixels changed in that row
+        PixelSpan Expected;
+    } cases[] = {
+        {0, {0}, {0, 0}},        {1, {319}, {319, 319}},       {2, {7, 8}, {7, 8}},
+        {3, {0, 319}, {0, 319}}, {4, {100, 9, 250}, {9, 250}}, {199, {312, 311}, {311, 312}},
+    };
+    std::vector<uint8_t> before(64000, 1), after = before;
+    for (const auto& c : cases)
+        for (int x : c.Columns) after[size_t(c.Row * 320 + x)] = 2;
+    PixelSpan rows[200];
+    ChangedCells(before.data(), after.data(), 133, 50, rows);
+    for (int y = 0; y < 200; ++y) {
+        PixelSpan expected;  // none
+        for (const auto& c : cases)
+            if (c.Row == y) expected = c.Expected;
+        EXPECT_EQ(rows[y].First, expected.First) << "row " << y;
+        EXPECT_EQ(rows[y].Last, expected.Last) << "row " << y;
+    }
+}
+
 std::vector<Cell> Cells(int count, Cell cell) {
     return std::vector<Cell>(size_t(count), cell);
 }
@@ -98,6 +121,7 @@ TEST(TerminalCellScreen, WritesAllOnceThenOnlyTheChanges) {
     cells[1 * 4 + 2] = {U'▄', 0x102030, 0x000000};  // row 1, column 2
     std::string change = screen.Update(cells, at, Colours::Direct);
     EXPECT_EQ(change, "\x1b[4;13H\x1b[38;2;16;32;48m\x1b[48;2;0;0;0m▄");
+    EXPECT_EQ(screen.Update(cells, at, Colours::Direct), "") << "the change is remembered";
 
     // Moved elsewhere: everything again.
     std::string moved = screen.Update(cells, {0, 0, 4, 3}, Colours::Direct);
@@ -131,6 +155,14 @@ TEST(TerminalCellScreen, KeepsColoursAlongARun) {
     CellScreen screen;
     std::string out = screen.Update(Cells(3, {U'a', 1, 2}), {0, 0, 3, 1}, Colours::Indexed256);
     EXPECT_EQ(out, "\x1b[1;1H\x1b[38;5;1m\x1b[48;5;2maaa");
+}
+
+TEST(TerminalCellScreen, ASpaceSetsOnlyItsBackground) {
+    CellScreen screen;
+    const std::vector<Cell> cells = {
+        {U' ', 7, 3}, {U'▀', 1, 3}, {U' ', 9, 2}, {U'▀', 1, 2}, {0, 5, 2}};
+    EXPECT_EQ(screen.Update(cells, {0, 0, 5, 1}, Colours::Indexed256),
+              "\x1b[1;1H\x1b[48;5;3m \x1b[38;5;1m▀\x1b[48;5;2m ▀ ");
 }
 
 TEST(TerminalText, VgaColoursAsAnsi) {
