@@ -283,13 +283,17 @@ class Window {
     void ShowUntilDismissed() {
         for (bool done = false; !done;) {
             // Nothing on the screen changes before the cursor's next blink, so wait for that
-            // or for the user, whichever comes first.
+            // or for the user, whichever comes first. The wait is short naps between polls:
+            // SDL wakes a blocking wait through a second display connection, and when the key
+            // that ends it comes in, that wake-up can reach the server after the window is
+            // gone; the display library then ends the process with status 1.
             pc_.vga.CatchUp();
             int64_t refresh = (pc_.clock.Now() - Vga::RetraceLength) / Vga::RefreshPeriod;
             int64_t blink = (refresh / 16 + 1) * 16 * Vga::RefreshPeriod + Vga::RetraceLength;
             int64_t wait = (blink - pc_.clock.Now()) / 1'000'000 + 1;
             SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, int(std::max<int64_t>(wait, 1)))) {
+            if (!SDL_PollEvent(&event)) {
+                SDL_Delay(Uint32(std::clamp<int64_t>(wait, 1, 20)));
                 if (TakeBreakSignal()) done = true;
                 continue;
             }
