@@ -1,9 +1,7 @@
 #include "frontend/terminal_draw.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "host/codepage437.h"
 
@@ -28,29 +26,13 @@ Placement FitPicture(int columns, int rows, double cellAspect) {
 
 CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
                      PixelSpan* rows) {
-    // Eight pixels at a time, most rows being the same or differing only near the cube's edges.
-    auto word = [](const uint8_t* p) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    static_assert(std::endian::native == std::endian::little, "the first pixel is the low byte");
     int left = 320, right = -1, top = 200, bottom = -1;
     for (int y = 0; y < 200; ++y) {
-        const uint8_t* a = before + y * 320;
-        const uint8_t* b = after + y * 320;
-        int x0 = 0;
-        uint64_t d = 0;
-        while (x0 < 320 && (d = word(a + x0) ^ word(b + x0)) == 0) x0 += 8;
-        if (rows) rows[y] = PixelSpan{};
-        if (x0 == 320) continue;
-        x0 += std::countr_zero(d) / 8;
-        int x1 = 312;
-        while ((d = word(a + x1) ^ word(b + x1)) == 0) x1 -= 8;
-        x1 += 7 - std::countl_zero(d) / 8;
-        if (rows) rows[y] = PixelSpan{int16_t(x0), int16_t(x1)};
-        left = std::min(left, x0);
-        right = std::max(right, x1);
+        PixelSpan span = ChangedSpan(before + y * 320, after + y * 320);
+        if (rows) rows[y] = span;
+        if (span.First > span.Last) continue;
+        left = std::min<int>(left, span.First);
+        right = std::max<int>(right, span.Last);
         top = std::min(top, y);
         bottom = y;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/vga.h"
+#include "render/screen.h"
 
 // The largest area of whole cells that shows the picture at a VGA monitor's 4:3, centred.
 // cellAspect: a cell's height over its width (about 2 in most terminals).
@@ -21,11 +22,6 @@ struct CellBox {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     bool Empty() const { return Left >= Right || Top >= Bottom; }
     bool operator==(const CellBox&) const = default;
-};
-
-// The columns of one row of pixels from the first that differs to the last, none when First > Last.
-struct PixelSpan {
-    int16_t First = 0, Last = -1;
 };
 
 // The cells of a width x height cell picture of mode 13h (each cell its share of the 320 x 200

@@ -405,19 +405,17 @@ class Window {
             SDL_UnionRect(&all, &band, &all);
             top = -1, left = 320, right = -1;
         };
-        runs_.clear();
+        // Only the renderer's texture is fed from frame_ as it goes; the window's surface is fed
+        // from shown_, and frame_ is brought up to date when it is drawn from.
+        Uint32* converted = renderer_ ? frame_.Pixels.data() : nullptr;
         for (int y = 0; y < 200; ++y) {
             if (y % Band == 0) endBand();
             const uint8_t* a = now + y * 320;
             uint8_t* b = before + y * 320;
-            if (std::memcmp(a, b, 320) == 0) continue;
-            int x0 = 0, x1 = 319;
-            while (a[x0] == b[x0]) ++x0;
-            while (a[x1] == b[x1]) --x1;
-            // Only the renderer's texture is fed from frame_ as it goes; the window's surface is
-            // fed from shown_, and frame_ is brought up to date when it is drawn from.
-            Uint32* to = renderer_ ? frame_.Pixels.data() + y * 320 : nullptr;
-            frameBehind_ = !renderer_;
+            PixelSpan span = ChangedSpan(b, a);
+            if (span.First > span.Last) continue;
+            const int x0 = span.First, x1 = span.Last;
+            Uint32* to = converted ? converted + y * 320 : nullptr;
             int start = x0, end = x0, same = 0;  // the run [start, end] and the unchanged since
             for (int x = x0; x <= x1; ++x) {
                 if (a[x] == b[x]) {
@@ -438,6 +436,7 @@ class Window {
             left = std::min(left, x0), right = std::max(right, x1);
         }
         endBand();
+        if (!converted && all.w > 0) frameBehind_ = true;
         shown_.Refresh = picture.Refresh;
         return all;
     }

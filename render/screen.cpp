@@ -1,6 +1,8 @@
 #include "render/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "render/font.h"
 
@@ -84,4 +86,23 @@ void RenderPicture(const Picture& picture, bool cursorOn, bool blinkOn, RgbImage
 void RenderTextRows(const Picture& picture, bool cursorOn, bool blinkOn, int firstRow, int lastRow,
                     RgbImage& out) {
     RenderText(picture, cursorOn, blinkOn, firstRow, lastRow, out);
+}
+
+PixelSpan ChangedSpan(const uint8_t* before, const uint8_t* after) {
+    // Eight pixels at a time, most rows being the same or differing only near the cube's edges.
+    auto word = [](const uint8_t* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    static_assert(std::endian::native == std::endian::little, "the first pixel is the low byte");
+    int x0 = 0;
+    uint64_t d = 0;
+    while (x0 < 320 && (d = word(before + x0) ^ word(after + x0)) == 0) x0 += 8;
+    if (x0 == 320) return {};
+    x0 += std::countr_zero(d) / 8;
+    int x1 = 312;
+    while ((d = word(before + x1) ^ word(after + x1)) == 0) x1 -= 8;
+    x1 += 7 - std::countl_zero(d) / 8;
+    return {int16_t(x0), int16_t(x1)};
 }

@@ -8,6 +8,14 @@
 
 #include "host/vga.h"
 
+// The columns of one row of pixels from the first that differs to the last, none when First > Last.
+struct PixelSpan {
+    int16_t First = 0, Last = -1;
+};
+
+// Where two 320-pixel rows of mode 13h differ, for front ends that redraw what changed.
+PixelSpan ChangedSpan(const uint8_t* before, const uint8_t* after);
+
 struct RgbImage {
     int Width = 0, Height = 0;
     std::vector<uint8_t> Pixels;  // red, green, blue per pixel, rows top first
