@@ -125,6 +125,16 @@ void CopyBufferAlone(benchmark::State& state) {
     for (auto _ : state) CopyBuffer(BufferSegment, VideoSegment);
 }
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Adds to 16 bytes at p, unaligned.
+inline void AddVector(uint8_t* p, Bytes16 add) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, p, 16);
+    bytes += add;
+    std::memcpy(p, &bytes, 16);
+}
+
 alignas(64) uint8_t Source[SurfaceSize];
 alignas(64) uint8_t Target[SurfaceSize + 16];
 
@@ -132,7 +142,6 @@ alignas(64) uint8_t Target[SurfaceSize + 16];
 // inline, in whole vectors of 16 (so past the run's end) and nothing else. The runs' scattered
 // rows and their lengths, new on every row, cost this much by themselves.
 void RunsBound(benchmark::State& state) {
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
     int frame = 0;
     for (auto _ : state) {
         uint8_t* target = Target;
@@ -140,12 +149,7 @@ void RunsBound(benchmark::State& state) {
         for (const Span& span : Spans[frame]) {
             uint8_t* p = target + span.Offset;
             const Bytes16 add = Bytes16{} + span.Colour;
-            for (uint32_t i = 0; i < span.Count; i += 16) {
-                Bytes16 bytes;
-                std::memcpy(&bytes, p + i, 16);
-                bytes += add;
-                std::memcpy(p + i, &bytes, 16);
-            }
+            for (uint32_t i = 0; i < span.Count; i += 16) AddVector(p + i, add);
         }
         frame = (frame + 1) & 255;
         benchmark::ClobberMemory();
@@ -173,21 +177,16 @@ void FloorMemcpy(benchmark::State& state) {
 // One pass, 16 bytes at a time as the compiler's vectors allow; the value is copied into a local
 // that nothing can alias, or every byte's store would force it to be read again.
 void FloorAdd(benchmark::State& state) {
-    using Bytes16 = uint8_t __attribute__((vector_size(16)));
     uint32_t count = uint32_t(state.range(0));
     uint8_t given = 3;
     benchmark::DoNotOptimize(given);
     const uint8_t value = given;
+    const Bytes16 add = Bytes16{} + value;
     for (auto _ : state) {
         uint8_t* target = Target;
         benchmark::DoNotOptimize(target);
         uint32_t i = 0;
-        for (; i + 16 <= count; i += 16) {
-            Bytes16 bytes;
-            std::memcpy(&bytes, target + i, 16);
-            bytes += value;
-            std::memcpy(target + i, &bytes, 16);
-        }
+        for (; i + 16 <= count; i += 16) AddVector(target + i, add);
         for (; i < count; ++i) target[i] = uint8_t(target[i] + value);
         benchmark::ClobberMemory();
     }
