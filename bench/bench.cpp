@@ -18,6 +18,7 @@
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
 #include "host/machine.h"
+#include "port/front_end.h"
 #include "raster/quad_fill.h"
 
 namespace {
@@ -290,7 +291,8 @@ int main(int argc, char** argv) {
     VirtualClock clock;
     Machine machine(clock);
     Pc = &machine;
-    int code = RunProgram(machine, Bench);
+    FrontEnd none;  // the benchmarks' own output goes straight to stdout
+    int code = Run(machine, Bench, none);
     benchmark::Shutdown();
     return code;
 }

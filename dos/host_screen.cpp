@@ -9,6 +9,7 @@
 #include "dos/console_pattern.h"
 #include "driver/driver.h"
 #include "host/machine.h"
+#include "port/front_end.h"
 
 namespace {
 void ConsoleBody() {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
     VirtualClock clock;
     Machine pc(clock);
+    FrontEnd watcher;  // nothing to show: only the final screen is wanted
     int code;
     if (argc == 4 && std::strcmp(argv[2], "--console") == 0) {
         const ConsoleSetting* setting = nullptr;
@@ -38,13 +40,13 @@ int main(int argc, char** argv) {
             pc.memory[Vga::ColourText + (setting->Row * columns + setting->Column) * 2 + 1] =
                 setting->Attribute;
         }
-        code = RunProgram(pc, ConsoleBody);
+        code = Run(pc, ConsoleBody, watcher);
     } else {
         for (int i = 2; i < argc; ++i) {
             unsigned long key = std::strtoul(argv[i], nullptr, 16);
             pc.keyboard.Push({uint8_t(key >> 8), uint8_t(key)});
         }
-        code = RunProgram(pc, MainProgram);
+        code = Run(pc, MainProgram, watcher);
     }
 
     uint32_t base = pc.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;

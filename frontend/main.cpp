@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/front_end.h"
+#include "driver/driver.h"
+#include "frontend/front_ends.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
             std::fputs("cube: no display to open a window on\n", stderr);
             return 1;
         }
-        return RunWindow(options);
+        return RunWindow(options, MainProgram);
     }
-    if (TerminalAvailable()) return RunTerminal(options);
+    if (TerminalAvailable()) return RunTerminal(options, MainProgram);
     std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"
                                   : "cube: no display and no terminal to show the demo in\n",
                stderr);

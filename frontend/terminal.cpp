@@ -26,13 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "driver/driver.h"
-#include "frontend/front_end.h"
+#include "frontend/front_ends.h"
 #include "frontend/signals.h"
 #include "frontend/terminal_draw.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_symbols.h"
 #include "host/machine.h"
+#include "port/front_end.h"
 #include "render/screen.h"
 
 extern char** environ;
@@ -455,13 +455,50 @@ class Writer {
     bool shownValid_ = false;
 };
 
+// The program's side: pictures to the writer, the terminal's keys to the PC, the program's
+// output kept until the terminal is the user's again.
+class TerminalFrontEnd : public FrontEnd {
+  public:
+    explicit TerminalFrontEnd(Writer& writer) : writer_(writer), keys_(std::getenv("TERM")) {}
+
+    void Show(const Picture& picture) override {
+        // Once the program has set a mode, the terminal's screen is the PC's.
+        if (picture.Graphics) textIsOurs_ = true;
+        if (picture.Fresh) writer_.Post(picture, textIsOurs_);
+    }
+
+    void PollKeys(Keyboard& keyboard) override {
+        if (TakeBreakSignal()) keyboard.RaiseBreak();
+        char bytes[256];
+        ssize_t n;
+        while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys_.Feed(bytes, size_t(n));
+        for (Keystroke key : keys_.Take(Milliseconds())) keyboard.Push(key);
+    }
+
+    void Output(std::string_view text) override { standardOutput_ += text; }
+
+    // What the display shows at the end stays on the screen: the writer draws what is waiting.
+    int AfterEnd(Machine&, int code) override {
+        writer_.Finish(2000);
+        return code;
+    }
+
+    const std::string& StandardOutput() const { return standardOutput_; }
+
+  private:
+    Writer& writer_;
+    KeyDecoder keys_;
+    bool textIsOurs_ = false;
+    std::string standardOutput_;
+};
+
 }  // namespace
 
 bool TerminalAvailable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const FrontEndOptions&) {
+int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
     // A description of the terminal of our own, so that making it non-blocking touches no one
     // else's.
     Tty.output = -1;
@@ -485,29 +522,10 @@ int RunTerminal(const FrontEndOptions&) {
     {
         RealClock clock;
         Machine machine(clock);
-        KeyDecoder keys(std::getenv("TERM"));
         Writer writer;
-        bool textIsOurs = false;  // the program has set a mode: the terminal's screen is the PC's
-
-        machine.vga.OnModeSet = [&](uint8_t) { textIsOurs = true; };
-        machine.vga.OnRefresh = [&](const Picture& picture) {
-            if (picture.Fresh) writer.Post(picture, textIsOurs);
-        };
-        machine.OnStandardOutput = [&](std::string_view text) { standardOutput += text; };
-        machine.OnKeyboardPoll = [&] {
-            if (TakeBreakSignal()) machine.keyboard.RaiseBreak();
-            char bytes[256];
-            ssize_t n;
-            while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys.Feed(bytes, size_t(n));
-            for (Keystroke key : keys.Take(Milliseconds())) machine.keyboard.Push(key);
-        };
-
-        code = RunProgram(machine, MainProgram);
-        // What the display shows when the program has ended stays on the screen.
-        Picture last;
-        machine.vga.Snapshot(last);
-        if (!last.Graphics) writer.Post(last, textIsOurs);
-        writer.Finish(2000);
+        TerminalFrontEnd frontEnd(writer);
+        code = Run(machine, entry, frontEnd);
+        standardOutput = frontEnd.StandardOutput();
     }
     RestoreTerminal();
     RemoveTerminalSignals();

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/driver.h"
-#include "frontend/front_end.h"
+#include "frontend/front_ends.h"
 #include "frontend/keymap.h"
 #include "frontend/signals.h"
 #include "host/machine.h"
+#include "port/front_end.h"
 #include "render/screen.h"
 
 namespace {
@@ -167,10 +167,9 @@ void ScaleRun(const uint8_t* pixels, const Uint32* palette, const SDL_Rect& run,
     }
 }
 
-class Window {
+class Window : public FrontEnd {
   public:
-    Window(Machine& pc) : pc_(pc) {}
-    ~Window() {
+    ~Window() override {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -220,7 +219,7 @@ class Window {
 
     // One picture per emulated refresh. Only what changed is converted and presented; the text
     // screen is rendered again when it or a blink phase changes.
-    void Show(const Picture& picture) {
+    void Show(const Picture& picture) override {
         bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
         SDL_Rect changed{0, 0, 0, 0};
         bool rendered = true;
@@ -250,23 +249,23 @@ class Window {
     }
 
     // Moves the window's input to the PC while the program runs.
-    void Poll() {
+    void PollKeys(Keyboard& keyboard) override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    pc_.keyboard.RaiseBreak();
+                    keyboard.RaiseBreak();
                     break;
                 case SDL_KEYDOWN: {
                     KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-                    if (action.What == KeyAction::Press) pc_.keyboard.Push(action.Key);
-                    if (action.What == KeyAction::Break) pc_.keyboard.RaiseBreak();
+                    if (action.What == KeyAction::Press) keyboard.Push(action.Key);
+                    if (action.What == KeyAction::Break) keyboard.RaiseBreak();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
                     break;
                 }
                 case SDL_TEXTINPUT:
-                    for (Keystroke key : MapText(event.text.text)) pc_.keyboard.Push(key);
+                    for (Keystroke key : MapText(event.text.text)) keyboard.Push(key);
                     break;
                 case SDL_WINDOWEVENT:
                     OnWindowEvent(event.window);
@@ -275,22 +274,33 @@ class Window {
                     break;
             }
         }
-        if (TakeBreakSignal()) pc_.keyboard.RaiseBreak();
+        if (TakeBreakSignal()) keyboard.RaiseBreak();
+    }
+
+    void Output(std::string_view text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    // After a normal end the credits stay on the screen until the user has read them.
+    int AfterEnd(Machine& pc, int code) override {
+        if (code == 0) ShowUntilDismissed(pc);
+        return code;
     }
 
     // After the program's end: keeps showing the last screen, cursor blinking, until a key is
     // pressed, the window is closed or a break signal comes.
-    void ShowUntilDismissed() {
+    void ShowUntilDismissed(Machine& pc) {
         for (bool done = false; !done;) {
             // Nothing on the screen changes before the cursor's next blink, so wait for that
             // or for the user, whichever comes first. The wait is short naps between polls:
             // SDL wakes a blocking wait through a second display connection, and when the key
             // that ends it comes in, that wake-up can reach the server after the window is
             // gone; the display library then ends the process with status 1.
-            pc_.vga.CatchUp();
-            int64_t refresh = (pc_.clock.Now() - Vga::RetraceLength) / Vga::RefreshPeriod;
+            pc.vga.CatchUp();
+            int64_t refresh = (pc.clock.Now() - Vga::RetraceLength) / Vga::RefreshPeriod;
             int64_t blink = (refresh / 16 + 1) * 16 * Vga::RefreshPeriod + Vga::RetraceLength;
-            int64_t wait = (blink - pc_.clock.Now()) / 1'000'000 + 1;
+            int64_t wait = (blink - pc.clock.Now()) / 1'000'000 + 1;
             SDL_Event event;
             if (!SDL_PollEvent(&event)) {
                 SDL_Delay(Uint32(std::clamp<int64_t>(wait, 1, 20)));
@@ -524,7 +534,6 @@ class Window {
         repaint_ = true;
     }
 
-    Machine& pc_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;  // none: the window's surface, scaled by ScaleInto
     SDL_Texture* texture_ = nullptr;
@@ -551,7 +560,7 @@ bool WindowAvailable() {
     return available;
 }
 
-int RunWindow(const FrontEndOptions& options) {
+int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
     if (!InitVideo()) {
         std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
         return 1;
@@ -561,22 +570,13 @@ int RunWindow(const FrontEndOptions& options) {
     {
         RealClock clock;
         Machine pc(clock);
-        Window window(pc);
+        Window window;
         if (!window.Open(options.Fullscreen)) {
             std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
             SDL_Quit();
             return 1;
         }
-        pc.vga.OnRefresh = [&window](const Picture& picture) { window.Show(picture); };
-        pc.OnKeyboardPoll = [&window] { window.Poll(); };
-        pc.OnStandardOutput = [](std::string_view text) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        };
-        code = RunProgram(pc, MainProgram);
-        // After a normal end the credits stay on the screen until the user has read them.
-        if (code == 0) window.ShowUntilDismissed();
-        pc.vga.OnRefresh = nullptr;
+        code = Run(pc, entry, window);
     }
     SDL_Quit();
     return code;

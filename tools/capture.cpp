@@ -10,6 +10,7 @@
 
 #include "driver/driver.h"
 #include "host/machine.h"
+#include "port/front_end.h"
 #include "render/screen.h"
 #include "tools/gif_writer.h"
 #include "tools/png_writer.h"
@@ -150,32 +151,42 @@ int main(int argc, char** argv) {
     if (options.memory) pc.heap.SetCapacity(uint32_t(*options.memory));
     if (options.angles)
         for (long a : *options.angles) pc.random.Force(uint16_t(a));
-    pc.OnStandardOutput = [](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    };
-    // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
-    long pass = 0;
-    pc.OnKeyboardPoll = [&] {
-        ++pass;
-        if (options.breakAt && pass == *options.breakAt) pc.keyboard.RaiseBreak();
-        if (pass == options.frames) pc.keyboard.Push({0x01, 27});
-    };
     bool writeFailed = false;
     // The last presented frame with its colours, for --png.
     std::optional<Picture> last;
-    pc.vga.OnRefresh = [&](const Picture& picture) {
-        if (raw && picture.Graphics && picture.Fresh)
-            writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) !=
-                           picture.Pixels.size();
-        gif.Add(picture);
-        if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
-    };
 
-    int code = RunProgram(pc, MainProgram);
-    // The display goes on after the program: let it show what was left in its memory.
-    clock.SleepUntil(clock.Now() + Vga::RefreshPeriod);
-    pc.vga.CatchUp();
+    // Records what the display shows and types the keys that the options ask for.
+    struct Recorder : FrontEnd {
+        const Options& options;
+        FILE* raw;
+        GifRecorder& gif;
+        bool& writeFailed;
+        std::optional<Picture>& last;
+        long pass = 0;
+
+        Recorder(const Options& o, FILE* r, GifRecorder& g, bool& w, std::optional<Picture>& l)
+            : options(o), raw(r), gif(g), writeFailed(w), last(l) {}
+
+        void Show(const Picture& picture) override {
+            if (raw && picture.Graphics && picture.Fresh)
+                writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) !=
+                               picture.Pixels.size();
+            gif.Add(picture);
+            if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
+        }
+        // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
+        void PollKeys(Keyboard& keyboard) override {
+            ++pass;
+            if (options.breakAt && pass == *options.breakAt) keyboard.RaiseBreak();
+            if (pass == options.frames) keyboard.Push({0x01, 27});
+        }
+        void Output(std::string_view text) override {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+    } recorder(options, raw, gif, writeFailed, last);
+
+    int code = Run(pc, MainProgram, recorder);
 
     if (raw && (std::fclose(raw) != 0 || writeFailed)) {
         std::perror(options.raw.c_str());

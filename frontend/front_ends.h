@@ -1,0 +1,17 @@
+// The ways `cube` can show the virtual PC. Each runs the program (main passes the demo's entry
+// point) on a machine with the real clock and returns the process's exit code.
+#pragma once
+
+#include "port/front_end.h"
+
+struct FrontEndOptions {
+    bool Fullscreen = false;
+};
+
+// The window: false from WindowAvailable when no display can be opened.
+bool WindowAvailable();
+int RunWindow(const FrontEndOptions& options, ProgramEntry entry);
+
+// The terminal that `cube` was started from: false when standard input or output is not one.
+bool TerminalAvailable();
+int RunTerminal(const FrontEndOptions& options, ProgramEntry entry);
