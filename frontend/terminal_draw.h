@@ -9,6 +9,12 @@
 #include "host/vga.h"
 #include "render/screen.h"
 
+// The terminal's size in cells and the shape of a cell.
+struct TerminalSize {
+    int Columns = 80, Rows = 24;
+    int CellWidth = 0, CellHeight = 0;  // pixels, 0 when the terminal does not tell
+};
+
 // The largest area of whole cells that shows the picture at a VGA monitor's 4:3, centred.
 // cellAspect: a cell's height over its width (about 2 in most terminals).
 struct Placement {

@@ -15,6 +15,10 @@
 #include "host/memory.h"
 
 struct Picture {
+    // Mode 13h's size; the text modes are 25 rows of Columns cells.
+    static constexpr int Width = 320, Height = 200;
+    static constexpr int TextRows = 25;
+
     uint64_t Refresh = 0;  // which refresh of the display this is
     bool Fresh = false;    // display memory was written since the previous picture
     uint8_t Mode = 3;
