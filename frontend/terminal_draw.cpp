@@ -26,9 +26,10 @@ Placement FitPicture(int columns, int rows, double cellAspect) {
 
 CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
                      PixelSpan* rows) {
-    int left = 320, right = -1, top = 200, bottom = -1;
-    for (int y = 0; y < 200; ++y) {
-        PixelSpan span = ChangedSpan(before + y * 320, after + y * 320);
+    constexpr int W = Picture::Width, H = Picture::Height;
+    int left = W, right = -1, top = H, bottom = -1;
+    for (int y = 0; y < H; ++y) {
+        PixelSpan span = ChangedSpan(before + y * W, after + y * W);
         if (rows) rows[y] = span;
         if (span.First > span.Last) continue;
         left = std::min<int>(left, span.First);
@@ -40,10 +41,10 @@ CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int
     if (right < 0) return box;
     // A pixel's cells start at its left edge scaled and end past its right edge scaled; one cell
     // more each side covers the rounding of the nearest-pixel sampling.
-    box.Left = std::max(0, left * width / 320 - 1);
-    box.Right = std::min(width, ((right + 1) * width + 319) / 320 + 1);
-    box.Top = std::max(0, top * height / 200 - 1);
-    box.Bottom = std::min(height, ((bottom + 1) * height + 199) / 200 + 1);
+    box.Left = std::max(0, left * width / W - 1);
+    box.Right = std::min(width, ((right + 1) * width + W - 1) / W + 1);
+    box.Top = std::max(0, top * height / H - 1);
+    box.Bottom = std::min(height, ((bottom + 1) * height + H - 1) / H + 1);
     return box;
 }
 

@@ -30,9 +30,9 @@ struct CellBox {
     bool operator==(const CellBox&) const = default;
 };
 
-// The cells of a width x height cell picture of mode 13h (each cell its share of the 320 x 200
+// The cells of a width x height cell picture of mode 13h (each cell its share of the picture's
 // pixels, taken nearest) that can show a pixel that differs between the two frames. With `rows`,
-// also the span that differs in each of the 200 rows.
+// also the span that differs in each of the picture's rows.
 CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
                      PixelSpan* rows = nullptr);
 

@@ -153,9 +153,9 @@ void TerminalPainter::DrawCells(const Picture* before, const Picture& picture, c
 std::string TerminalPainter::DrawImage(const Picture& picture, const Placement& at) {
     constexpr int W = Picture::Width, H = Picture::Height;
     rgb_.resize(size_t(W) * H * 3);
+    const std::array<uint8_t, 768> colours = ShownPalette(picture.Dac);
     for (size_t i = 0; i < picture.Pixels.size(); ++i)
-        for (int c = 0; c < 3; ++c)
-            rgb_[i * 3 + c] = DacLevel(picture.Dac[picture.Pixels[i] * 3 + c]);
+        for (int c = 0; c < 3; ++c) rgb_[i * 3 + c] = colours[picture.Pixels[i] * 3 + c];
     if (!config_) config_ = NewCanvasConfig(kind_.PixelMode, kind_.Colour);
     chafa_canvas_config_set_geometry(config_, at.Width, at.Height);
     int cellWidth = size_.CellWidth > 0 ? size_.CellWidth : 10;

@@ -59,8 +59,7 @@ void CellSymbols::Convert(const uint8_t* indices, size_t count, const std::array
         Forget();
         dac_ = dac;
         haveDac_ = true;
-        for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) palette_[i][c] = DacLevel(dac[size_t(i * 3 + c)]);
+        palette_ = ShownPalette(dac);
     }
     // Room for all of this call's cells, so that none is forgotten before its result is in.
     if (entries_.size() + count > limit_) Forget();
@@ -134,7 +133,7 @@ void CellSymbols::ConvertWithChafa(const uint8_t* indices, Cell* out) {
         uint8_t* slot = &rgb_[size_t(i / across) * Dots * stride + size_t(i % across) * Dots * 3];
         for (int y = 0; y < Dots; ++y) {
             uint8_t* row = slot + size_t(y) * stride;
-            for (int x = 0; x < Dots; ++x, row += 3) std::memcpy(row, palette_[*cell++], 3);
+            for (int x = 0; x < Dots; ++x, row += 3) std::memcpy(row, &palette_[*cell++ * 3], 3);
         }
     }
     chafa_canvas_config_set_geometry(config_, across, down);

@@ -60,7 +60,7 @@ class CellSymbols {
     size_t limit_;
     std::array<uint8_t, 768> dac_{};
     bool haveDac_ = false;
-    uint8_t palette_[256][3] = {};
+    std::array<uint8_t, 768> palette_{};  // the colours as shown
     // Open addressing, at most half full, the entries in the order they were met.
     std::vector<Slot> slots_;
     std::vector<Entry> entries_;

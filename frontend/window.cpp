@@ -78,16 +78,19 @@ class Window : public FrontEnd {
     }
 
     bool Open(bool fullscreen) {
-        // 960 x 720 by default; smaller whole multiples of 320 x 240 on small screens.
-        int w = 960, h = 720;
+        // Three times the picture at 4:3 by default (960 x 720); smaller whole multiples on
+        // small screens.
+        constexpr int Across = Picture::Width, Down = Picture::Width * 3 / 4;
+        int scale = 3;
+        int w = Across * scale, h = Down * scale;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
             const int frame = 64;  // title bar and borders
-            int scale = 3;
-            while (scale > 1 && (320 * scale > usable.w || 240 * scale > usable.h - frame)) --scale;
-            w = 320 * scale, h = 240 * scale;
+            while (scale > 1 && (Across * scale > usable.w || Down * scale > usable.h - frame))
+                --scale;
+            w = Across * scale, h = Down * scale;
             if (w > usable.w || h > usable.h - frame) {
-                SDL_Rect fit = PictureArea(usable.w, std::max(usable.h - frame, 120));
+                SDL_Rect fit = PictureArea(usable.w, std::max(usable.h - frame, Down / 2));
                 w = fit.w, h = fit.h;
             }
         }
@@ -96,7 +99,7 @@ class Window : public FrontEnd {
         window_ =
             SDL_CreateWindow("cube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window_) return false;
-        SDL_SetWindowMinimumSize(window_, 160, 120);
+        SDL_SetWindowMinimumSize(window_, Across / 2, Down / 2);
         // A graphics processor scales the picture for nothing. Without one (a GL that rasterises
         // on the CPU) the window's own surface is cheaper: only what changed is scaled and sent.
         // No vsync either way: the pace is the emulated refresh, whatever the display's rate.

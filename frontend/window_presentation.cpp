@@ -115,9 +115,11 @@ bool WindowPresentation::Take(const Picture& picture) {
         return ConvertChangedPixels(picture).w > 0;
     } else if (picture.Mode != shown_.Mode || picture.Columns != shown_.Columns) {
         changed = Convert(picture, cursor, blink);
-    } else if (auto [first, last] = ChangedTextRows(picture, cursor, blink); first <= last) {
-        RenderTextRows(picture, cursor, blink, first, last, image_);
-        changed = ConvertRows(first * CellHeight, (last + 1) * CellHeight);
+    } else if (RowSpan rows =
+                   ChangedTextRows(shown_, shownCursor_, shownBlink_, picture, cursor, blink);
+               rows.First <= rows.Last) {
+        RenderTextRows(picture, cursor, blink, rows.First, rows.Last, image_);
+        changed = ConvertRows(rows.First * CellHeight, (rows.Last + 1) * CellHeight);
     } else {
         rendered = false;
     }
@@ -174,31 +176,6 @@ std::vector<SDL_Rect> WindowPresentation::Paint(const Surface32& surface, bool& 
     return written;
 }
 
-// The text rows whose picture changed: their characters, the cursor's cell when it moved
-// or blinked, blinking characters when their phase turned.
-std::pair<int, int> WindowPresentation::ChangedTextRows(const Picture& p, bool cursor,
-                                                        bool blink) const {
-    const Picture& s = shown_;
-    const int columns = p.Columns == 40 ? 40 : 80;
-    int first = Picture::TextRows, last = -1;
-    auto mark = [&](int row) {
-        if (row < 0 || row >= Picture::TextRows) return;
-        first = std::min(first, row), last = std::max(last, row);
-    };
-    bool cursorMoved = p.CursorColumn != s.CursorColumn || p.CursorRow != s.CursorRow ||
-                       p.CursorVisible != s.CursorVisible || cursor != shownCursor_;
-    if (cursorMoved) mark(p.CursorRow), mark(s.CursorRow);
-    for (int row = 0; row < Picture::TextRows; ++row) {
-        const uint8_t* a = p.Text.data() + row * columns * 2;
-        const uint8_t* b = s.Text.data() + row * columns * 2;
-        if (std::memcmp(a, b, size_t(columns) * 2) != 0) mark(row);
-        if (blink != shownBlink_)
-            for (int i = 1; i < columns * 2; i += 2)
-                if (a[i] & 0x80) mark(row);
-    }
-    return {first, last};
-}
-
 // The whole picture through the shared renderer.
 SDL_Rect WindowPresentation::Convert(const Picture& picture, bool cursor, bool blink) {
     RenderPicture(picture, cursor, blink, image_);
@@ -206,9 +183,9 @@ SDL_Rect WindowPresentation::Convert(const Picture& picture, bool cursor, bool b
     if (frame_.Width != image_.Width || frame_.Height != image_.Height) repaint_ = true;
     frame_.Width = image_.Width, frame_.Height = image_.Height;
     frame_.Pixels.resize(size_t(image_.Width) * image_.Height);
+    const std::array<uint8_t, 768> colours = ShownPalette(picture.Dac);
     for (int i = 0; i < 256; ++i)
-        palette_[i] = format_.Pixel(DacLevel(picture.Dac[i * 3]), DacLevel(picture.Dac[i * 3 + 1]),
-                                    DacLevel(picture.Dac[i * 3 + 2]));
+        palette_[i] = format_.Pixel(colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]);
     return ConvertRows(0, frame_.Height);
 }
 

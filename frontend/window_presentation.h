@@ -62,7 +62,6 @@ class WindowPresentation {
     void Presented() { repaint_ = false; }
 
   private:
-    std::pair<int, int> ChangedTextRows(const Picture& p, bool cursor, bool blink) const;
     SDL_Rect Convert(const Picture& picture, bool cursor, bool blink);
     SDL_Rect ConvertRows(int y0, int y1);
     SDL_Rect ConvertChangedPixels(const Picture& picture);

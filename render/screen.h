@@ -3,6 +3,7 @@
 // (720 x 400) in the 16 text colours, with blinking and the cursor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,18 @@ struct PixelSpan {
     int16_t First = 0, Last = -1;
 };
 
-// Where two 320-pixel rows of mode 13h differ, for front ends that redraw what changed.
+// Where two rows of mode 13h (Picture::Width pixels) differ, for front ends that redraw what
+// changed.
 PixelSpan ChangedSpan(const uint8_t* before, const uint8_t* after);
+
+// The text rows whose picture differs between two pictures of the same text mode, each shown in
+// its blink phases: the rows whose characters changed, the cursor's rows when it moved, turned
+// or blinked, the rows with blinking characters when their phase turned. First > Last: none.
+struct RowSpan {
+    int First = 0, Last = -1;
+};
+RowSpan ChangedTextRows(const Picture& before, bool beforeCursorOn, bool beforeBlinkOn,
+                        const Picture& after, bool cursorOn, bool blinkOn);
 
 struct RgbImage {
     int Width = 0, Height = 0;
@@ -38,11 +49,17 @@ constexpr bool BlinkPhase(uint64_t refresh) {
     return (refresh / 32) % 2 == 0;
 }
 
-// A VGA DAC component (six bits) as the eight-bit level the monitor shows.
+// A VGA DAC component (six bits) as the eight-bit level the monitor shows: c -> (c << 2) |
+// (c >> 4), so that 0 stays 0 and 63 becomes 255 with the steps between as even as eight bits
+// allow.
 constexpr uint8_t DacLevel(uint8_t component) {
     component &= 0x3F;
     return uint8_t(component << 2 | component >> 4);
 }
+
+// The DAC's 256 colours as the monitor shows them: red, green, blue, eight bits each. Every
+// front end and picture writer takes its colours from here.
+std::array<uint8_t, 768> ShownPalette(const std::array<uint8_t, 768>& dac);
 
 // Text cells are 9 x 16 dots; the picture of a text mode is always 720 x 400 (40-column modes
 // double each dot across).

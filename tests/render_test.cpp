@@ -172,3 +172,58 @@ TEST(Render, BlinkPhasesFollowTheVgaRates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text rows that changed, against the renderer itself: every row outside the span renders the
+// same before and after, and the span is the one expected.
+TEST(Render, ChangedTextRowsHoldEveryRowThatRendersDifferently) {
+    struct Case {
+        const char* name;
+        void (*change)(Picture& after);
+        bool cursorTurns, blinkTurns;
+        int first, last;
+    } cases[] = {
+        {"nothing", [](Picture&) {}, false, false, 25, -1},
+        {"a character", [](Picture& p) { Put(p, 79, 7, 'x', 0x07); }, false, false, 7, 7},
+        {"an attribute", [](Picture& p) { Put(p, 0, 24, ' ', 0x17); }, false, false, 24, 24},
+        {"the cursor moves", [](Picture& p) { p.CursorRow = 3; }, false, false, 3, 12},
+        {"the cursor blinks", [](Picture&) {}, true, false, 12, 12},
+        {"the cursor hides", [](Picture& p) { p.CursorVisible = false; }, false, false, 12, 12},
+        {"blinking characters turn", [](Picture&) {}, false, true, 20, 20},
+        {"two rows apart", [](Picture& p) { Put(p, 1, 2, '#', 0x07), Put(p, 1, 18, '#', 0x07); },
+         false, false, 2, 18},
+    };
+    for (const Case& c : cases) {
+        Picture before = TextPicture();
+        before.CursorVisible = true;
+        before.CursorRow = 12, before.CursorColumn = 40;
+        Put(before, 10, 20, 'B', 0x8F);  // blinks
+        Picture after = before;
+        c.change(after);
+        const bool cursor = c.cursorTurns, blink = c.blinkTurns;
+        RowSpan rows = ChangedTextRows(before, true, true, after, !cursor, !blink);
+        EXPECT_EQ(rows.First, c.first) << c.name;
+        EXPECT_EQ(rows.Last, c.last) << c.name;
+        RgbImage a, b;
+        RenderPicture(before, true, true, a);
+        RenderPicture(after, !cursor, !blink, b);
+        for (int row = 0; row < Picture::TextRows; ++row) {
+            if (row >= rows.First && row <= rows.Last) continue;
+            size_t from = size_t(row) * CellHeight * TextWidth * 3,
+                   length = CellHeight * TextWidth * 3;
+            EXPECT_TRUE(std::equal(a.Pixels.begin() + from, a.Pixels.begin() + from + length,
+                                   b.Pixels.begin() + from))
+                << c.name << ": row " << row << " changed unnoticed";
+        }
+    }
+}
+
+TEST(Render, ShownPaletteTakesEveryComponentThroughTheDacLevel) {
+    std::array<uint8_t, 768> dac{};
+    for (size_t i = 0; i < dac.size(); ++i) dac[i] = uint8_t(i * 7);
+    std::array<uint8_t, 768> shown = ShownPalette(dac);
+    for (size_t i = 0; i < dac.size(); ++i) ASSERT_EQ(shown[i], DacLevel(dac[i])) << i;
+}
+
+}  // namespace

@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-std::array<uint8_t, 768> ShownPalette(const std::array<uint8_t, 768>& dac) {
-    std::array<uint8_t, 768> shown{};
-    for (size_t i = 0; i < dac.size(); ++i) {
-        uint8_t c = dac[i] & 0x3F;
-        shown[i] = uint8_t(c << 2 | c >> 4);
-    }
-    return shown;
-}
-
 int Enlargement::FirstRowOf(int row) const {
     if (!Aspect) return row * Scale;
     // The smallest y with y * 5 / (6 * Scale) >= row.

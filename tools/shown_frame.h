@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int FrameWidth = 320, FrameHeight = 200;
+#include "host/vga.h"
+#include "render/screen.h"  // ShownPalette: the frame's colours as the monitor showed them
 
-// The DAC's 6-bit components as 8-bit ones, c -> (c << 2) | (c >> 4), so that 0 stays 0 and 63
-// becomes 255 with the steps between as even as eight bits allow.
-std::array<uint8_t, 768> ShownPalette(const std::array<uint8_t, 768>& dac);
+constexpr int FrameWidth = Picture::Width, FrameHeight = Picture::Height;
 
 // Each source pixel becomes Scale x Scale pixels; with Aspect the rows are also repeated in the
 // 5:6 pattern so that the picture has the 4:3 shape of the monitor (320 x 240 at scale 1).
