@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "driver/scene.h"
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
 #include "host/machine.h"
@@ -39,14 +40,10 @@ std::vector<Span> Spans[256];
 // The demo's start-up without the random angles, so that every run sees the same frames.
 void StartUp() {
     AllocateBuffer();
-    CameraZ = -350;
+    CameraZ = SceneCameraZ;
     BuildSineTable();
     SetVideoMode(0x13);
     LoadFacePalette();
-}
-
-int16_t Project(int16_t value, int16_t depth, int16_t centre) {
-    return static_cast<int16_t>(static_cast<int16_t>(value * 256) / depth + centre);
 }
 
 // The pixel additions of the 256 frames of the angles' cycle, each face drawn alone onto a clear
@@ -55,15 +52,16 @@ uint32_t AverageCoverage() {
     const uint8_t* buffer = Pc->memory.At(Memory::Linear(BufferSegment, 0));
     uint64_t total = 0, runs = 0;
     for (int frame = 0; frame < 256; ++frame) {
-        AdvanceAngles(3, 1, 2);
-        DrawObject(CubeModel, BufferSegment, 160, 100);  // leaves the frame's RotatedVertices
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX,
+                   SceneCentreY);  // leaves the frame's RotatedVertices
         for (int face = 0; face < 6; ++face) {
             int16_t x[4], y[4];
             for (int vertex = 0; vertex < 4; ++vertex) {
                 const int16_t* r = &RotatedVertices[(face * 4 + vertex) * 3];
                 int16_t depth = static_cast<int16_t>(r[2] - CameraZ);
-                x[vertex] = Project(r[0], depth, 160);
-                y[vertex] = Project(r[1], depth, 100);
+                x[vertex] = Project(r[0], depth, SceneCentreX);
+                y[vertex] = Project(r[1], depth, SceneCentreY);
             }
             ClearBuffer(0, BufferSegment);
             FillQuad(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], 1, BufferSegment);
@@ -84,16 +82,16 @@ uint32_t AverageCoverage() {
 // The frame loop's work, everything but the wait for the retrace and the key poll.
 void WholeFrame(benchmark::State& state) {
     for (auto _ : state) {
-        AdvanceAngles(3, 1, 2);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
         ClearBuffer(0, BufferSegment);
-        DrawObject(CubeModel, BufferSegment, 160, 100);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
         CopyBuffer(BufferSegment, VideoSegment);
     }
 }
 
 void AdvanceAnglesAlone(benchmark::State& state) {
     for (auto _ : state) {
-        AdvanceAngles(3, 1, 2);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
         benchmark::ClobberMemory();
     }
 }
@@ -107,8 +105,8 @@ void ClearBufferAlone(benchmark::State& state) {
 // costs the same.
 void DrawObjectAlone(benchmark::State& state) {
     for (auto _ : state) {
-        AdvanceAngles(3, 1, 2);
-        DrawObject(CubeModel, BufferSegment, 160, 100);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
     }
 }
 

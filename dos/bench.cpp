@@ -3,6 +3,7 @@
 // "frames N ticks T" to FILE. A tick is 65536 / 1193182 s, about 1/18.2 s.
 #include "display/display.h"
 #include "dos/args.h"
+#include "driver/scene.h"
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
 #include "platform/dos/platform_dos.h"
@@ -14,7 +15,7 @@ extern "C" [[noreturn]] void DosEntry() {
     if (args.Count != 2 || !ParseNumber(args.Words[0], 10, frames)) Halt(2);
 
     AllocateBuffer();
-    CameraZ = -350;
+    CameraZ = SceneCameraZ;
     BuildSineTable();
     SetVideoMode(0x13);
     LoadFacePalette();
@@ -24,9 +25,9 @@ extern "C" [[noreturn]] void DosEntry() {
     }
     start = dos::TimerTicks();
     for (uint32_t i = 0; i < frames; ++i) {
-        AdvanceAngles(3, 1, 2);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
         ClearBuffer(0, BufferSegment);
-        DrawObject(CubeModel, BufferSegment, 160, 100);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
         CopyBuffer(BufferSegment, VideoSegment);
     }
     uint32_t ticks = dos::TimerTicks() - start;

@@ -3,6 +3,7 @@
 #include "dos/args.h"
 #include "dos/console_pattern.h"
 #include "platform/dos/platform_dos.h"
+#include "platform/video_memory.h"
 
 extern "C" [[noreturn]] void DosEntry() {
     Arguments args;
@@ -21,7 +22,7 @@ extern "C" [[noreturn]] void DosEntry() {
                      :
                      : "memory");
         uint16_t columns = setting->Mode == 1 ? 40 : 80;
-        dos::PokeByte(0xB800,
+        dos::PokeByte(TextSegment(setting->Mode),
                       static_cast<uint16_t>((setting->Row * columns + setting->Column) * 2 + 1),
                       setting->Attribute);
     }

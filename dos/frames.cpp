@@ -3,6 +3,7 @@
 // Exit code 0, 1 when the file cannot be written, 2 on a bad argument.
 #include "display/display.h"
 #include "dos/args.h"
+#include "driver/scene.h"
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
 #include "platform/dos/platform_dos.h"
@@ -20,15 +21,15 @@ extern "C" [[noreturn]] void DosEntry() {
     AngleX = static_cast<uint8_t>(angle[0]);
     AngleY = static_cast<uint8_t>(angle[1]);
     AngleZ = static_cast<uint8_t>(angle[2]);
-    CameraZ = -350;
+    CameraZ = SceneCameraZ;
     BuildSineTable();
     int32_t file = dos::Create(args.Words[4]);
     if (file < 0) Halt(1);
     uint16_t handle = static_cast<uint16_t>(file);
     for (uint32_t i = 0; i < frames; ++i) {
-        AdvanceAngles(3, 1, 2);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
         ClearBuffer(0, BufferSegment);
-        DrawObject(CubeModel, BufferSegment, 160, 100);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
         if (dos::WriteFar(handle, BufferSegment, 0, SurfaceSize) != SurfaceSize) Halt(1);
     }
     if (!dos::Close(handle)) Halt(1);

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
             pc.memory[BiosData::CursorRow] = setting->Row;
             pc.memory[BiosData::CursorColumn] = setting->Column;
             uint16_t columns = pc.memory.Word(BiosData::Columns);
-            pc.memory[Vga::ColourText + (setting->Row * columns + setting->Column) * 2 + 1] =
-                setting->Attribute;
+            pc.memory[Vga::TextBase(setting->Mode) +
+                      (setting->Row * columns + setting->Column) * 2 + 1] = setting->Attribute;
         }
         code = Run(pc, ConsoleBody, watcher);
     } else {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         code = Run(pc, MainProgram, watcher);
     }
 
-    uint32_t base = pc.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;
+    uint32_t base = Vga::TextBase(pc.vga.Mode());
     FILE* out = std::fopen(argv[1], "wb");
     uint8_t tail[3] = {pc.memory[BiosData::CursorRow], pc.memory[BiosData::CursorColumn],
                        pc.vga.Mode()};

@@ -2,6 +2,7 @@
 // attribute) as display memory holds them, then the cursor row, the cursor column and the video
 // mode from the BIOS data area. Exit code 0, or 1 when the file cannot be written.
 #include "dos/args.h"
+#include "platform/video_memory.h"
 
 extern "C" [[noreturn]] void DosEntry() {
     Arguments args;
@@ -12,7 +13,7 @@ extern "C" [[noreturn]] void DosEntry() {
     int32_t file = dos::Create(args.Words[0]);
     if (file < 0) dos::Exit(1);
     uint16_t handle = static_cast<uint16_t>(file);
-    bool ok = dos::WriteFar(handle, mode == 7 ? 0xB000 : 0xB800, 0, 4000) == 4000 &&
+    bool ok = dos::WriteFar(handle, TextSegment(mode), 0, 4000) == 4000 &&
               dos::Write(handle, tail, 3) == 3;
     ok = dos::Close(handle) && ok;
     dos::Exit(ok ? 0 : 1);

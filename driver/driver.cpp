@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "driver/credits.h"
+#include "driver/scene.h"
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
 #include "platform/platform.h"
@@ -19,7 +20,7 @@ void Initialise() {
     AngleX = static_cast<uint8_t>(Random(StartAngles));
     AngleY = static_cast<uint8_t>(Random(StartAngles));
     AngleZ = static_cast<uint8_t>(Random(StartAngles));
-    CameraZ = -350;
+    CameraZ = SceneCameraZ;
     BuildSineTable();
     SetVideoMode(0x13);
     LoadFacePalette();  // after the mode set, which reloads the default colours
@@ -28,9 +29,9 @@ void Initialise() {
 void MainProgram() {
     Initialise();
     do {
-        AdvanceAngles(3, 1, 2);
+        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
         ClearBuffer(0, BufferSegment);
-        DrawObject(CubeModel, BufferSegment, 160, 100);
+        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
         WaitRetrace();
         CopyBuffer(BufferSegment, VideoSegment);
         if (KeyPressed()) LastKey = ReadKey();

@@ -1,7 +1,8 @@
 #include "frontend/keymap.h"
 
-#include "host/codepage437.h"
-#include "host/pc_keys.h"
+#include "pc/codepage437.h"
+#include "pc/scan_codes.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -63,17 +64,8 @@ KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
 
 std::vector<Keystroke> MapText(std::string_view utf8) {
     std::vector<Keystroke> keys;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char lead = utf8[i];
-        if (lead >= 0x80 && lead < 0xC0) {  // a stray continuation byte
-            ++i;
-            continue;
-        }
-        int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
-        i += length;
-        if (uint8_t code = UnicodeToCp437(c)) keys.push_back({0, code});
-    }
+    for (size_t i = 0; i < utf8.size();)
+        if (uint8_t code = UnicodeToCp437(NextUtf8(utf8.data(), utf8.size(), i)))
+            keys.push_back({0, code});
     return keys;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/codepage437.h"
+#include "pc/codepage437.h"
+#include "pc/utf8.h"
 
 Placement FitPicture(int columns, int rows, double cellAspect) {
     columns = std::max(columns, 1);
@@ -46,24 +47,6 @@ CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int
     box.Top = std::max(0, top * height / H - 1);
     box.Bottom = std::min(height, ((bottom + 1) * height + H - 1) / H + 1);
     return box;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 namespace {

@@ -68,6 +68,3 @@ int AnsiColour(int vgaColour);
 // has it. Blank cells at the end of a row are not written when their background is black, so
 // the lines keep to their length in a narrower terminal.
 std::string TextScreenOutput(const Picture& picture);
-
-// A character as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);

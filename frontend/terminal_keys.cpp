@@ -2,8 +2,8 @@
 
 #include <termkey.h>
 
-#include "host/codepage437.h"
-#include "host/pc_keys.h"
+#include "pc/codepage437.h"
+#include "pc/scan_codes.h"
 
 namespace {
 

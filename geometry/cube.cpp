@@ -38,10 +38,6 @@ void Turn(int16_t& first, int16_t& second, int16_t sine, int16_t cosine) {
     second = b;
 }
 
-int16_t Project(int16_t value, int16_t depth, int16_t centre) {
-    return Wrap(Wrap(value * 256) / depth + centre);  // the division truncates toward zero
-}
-
 }  // namespace
 
 void LoadVertex(const Model& model, int16_t face, int16_t vertex) {

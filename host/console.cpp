@@ -11,7 +11,9 @@ void Console::StartUp() {
     colour_ = memory_[cell + 1] & 0x7F;
 }
 
-uint32_t Console::Base() const { return vga_.Mode() == 7 ? Vga::MonoText : Vga::ColourText; }
+uint32_t Console::Base() const {
+    return Vga::TextBase(vga_.Mode());
+}
 
 void Console::Write(const char* text) {
     while (*text) Write(*text++);

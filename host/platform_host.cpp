@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/codepage437.h"
 #include "host/machine.h"
+#include "pc/codepage437.h"
 #include "platform/platform.h"
 
 // The linker marks out the section that holds every program variable.
@@ -53,7 +53,7 @@ std::string RunErrorReport(uint8_t error, uint16_t segment, uint16_t offset) {
 }
 
 std::string TextScreen(const Machine& machine) {
-    uint32_t base = machine.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;
+    uint32_t base = Vga::TextBase(machine.vga.Mode());
     std::string text;
     for (int row = 0; row < 25; ++row) {
         std::string line;

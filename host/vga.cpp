@@ -102,7 +102,7 @@ void Vga::SetMode(uint8_t mode) {
         if (graphics) {
             std::memset(memory_.At(GraphicsMemory), 0, 0x10000);
         } else {
-            uint32_t base = mode == 7 ? MonoText : ColourText;
+            uint32_t base = TextBase(mode);
             for (uint32_t i = 0; i < 0x8000; i += 2) memory_.SetWord(base + i, 0x0720);
         }
     }
@@ -169,7 +169,7 @@ void Vga::Snapshot(Picture& picture) const {
     if (picture.Graphics) {
         std::memcpy(picture.Pixels.data(), memory_.At(GraphicsMemory), picture.Pixels.size());
     } else {
-        uint32_t base = mode == 7 ? MonoText : ColourText;
+        uint32_t base = TextBase(mode);
         std::memcpy(picture.Text.data(), memory_.At(base), picture.Text.size());
     }
     picture.Columns = uint8_t(memory_.Word(BiosData::Columns));

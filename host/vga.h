@@ -13,6 +13,7 @@
 
 #include "host/clock.h"
 #include "host/memory.h"
+#include "platform/video_memory.h"
 
 struct Picture {
     // Mode 13h's size; the text modes are 25 rows of Columns cells.
@@ -38,9 +39,11 @@ public:
     static constexpr int64_t RefreshPeriod = 14'268'123;  // ns
     static constexpr int64_t RetraceLength = 63'555;      // ns
 
-    static constexpr uint32_t GraphicsMemory = 0xA0000;
-    static constexpr uint32_t ColourText = 0xB8000;
-    static constexpr uint32_t MonoText = 0xB0000;
+    static constexpr uint32_t GraphicsMemory = GraphicsSegment * 16u;
+    static constexpr uint32_t ColourText = TextSegment(3) * 16u;
+    static constexpr uint32_t MonoText = TextSegment(7) * 16u;
+    // Where the text screen of a mode is.
+    static constexpr uint32_t TextBase(uint8_t mode) { return TextSegment(mode) * 16u; }
 
     Vga(Memory& memory, Clock& clock);
 

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/codepage437.h"
+#include "pc/codepage437.h"
+#include "pc/utf8.h"
 
 namespace {
 
@@ -44,10 +45,9 @@ uint32_t Le32(const uint8_t* p) {
 
 // Decodes one UTF-8 sequence at p (before end); advances p.
 char32_t Utf8(const uint8_t*& p, const uint8_t* end) {
-    char32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-    for (; more > 0 && p < end; --more) c = c << 6 | (*p++ & 0x3F);
+    size_t at = 0;
+    char32_t c = NextUtf8(reinterpret_cast<const char*>(p), size_t(end - p), at);
+    p += at;
     return c;
 }
 

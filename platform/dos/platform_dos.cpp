@@ -3,6 +3,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/platform.h"
+#include "platform/video_memory.h"
 
 extern "C" {
 PROGRAM_VARIABLE volatile unsigned char BreakRequested;
@@ -78,7 +79,7 @@ void SetBiosByte(uint16_t offset, uint8_t value) {
 }
 
 uint16_t TextSegment() {
-    return BiosByte(VideoMode) == 7 ? 0xB000 : 0xB800;
+    return ::TextSegment(BiosByte(VideoMode));
 }
 
 void MoveHardwareCursor() {

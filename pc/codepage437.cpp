@@ -1,4 +1,6 @@
-#include "host/codepage437.h"
+#include "pc/codepage437.h"
+
+#include "pc/utf8.h"
 
 namespace {
 // The PC's text-mode character set; 00h shows as a blank cell, so it maps to the space.
@@ -40,17 +42,7 @@ uint8_t UnicodeToCp437(char32_t character) {
 }
 
 std::string Cp437ToUtf8(uint8_t character) {
-    char32_t c = Cp437ToUnicode(character);
     std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(out, Cp437ToUnicode(character));
     return out;
 }

@@ -1,4 +1,4 @@
-#include "host/pc_keys.h"
+#include "pc/scan_codes.h"
 
 namespace {
 
