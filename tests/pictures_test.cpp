@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -18,7 +19,9 @@ namespace {
 
 std::string TempPath(const std::string& name) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string unique = std::string(test->test_suite_name()) + "_" + test->name() + "_" + name;
+    // The process too: two builds' tests running at once must not write each other's files.
+    std::string unique = std::string(test->test_suite_name()) + "_" + test->name() + "_" +
+                         std::to_string(getpid()) + "_" + name;
     for (char& c : unique)
         if (c == '/') c = '_';
     return testing::TempDir() + unique;
