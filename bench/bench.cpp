@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr double Goal = 1.5;  // the whole frame may cost this many times the floor
-
 Machine* Pc = nullptr;
 uint32_t CoveredBytes = 0;  // pixel additions of an average frame, found at start-up
 uint32_t CoveredRuns = 0;   // and the runs they come in, one per row of each face
@@ -256,8 +254,8 @@ void Bench() {
         return;  // a filter left some out: nothing to compare
     double floor = t["floor/memset_64000"] + t["floor/memcpy_64000"] + t[addName];
     double ratio = t["frame/whole"] / floor;
-    std::printf("Whole frame %.2f us, floor %.2f us: %.2f x the floor (goal at most %.1f x): %s\n",
-                t["frame/whole"], floor, ratio, Goal, ratio <= Goal ? "met" : "NOT met");
+    std::printf("Whole frame %.2f us, floor %.2f us: %.2f x the floor\n", t["frame/whole"], floor,
+                ratio);
     if (t.count("frame/ClearBuffer") && t.count("frame/CopyBuffer") &&
         t.count("bound/runs_inline")) {
         double bound = t["frame/ClearBuffer"] + t["frame/CopyBuffer"] + t["bound/runs_inline"];

@@ -13,7 +13,7 @@ const char Usage[] =
     "A cube spins in 320 x 200 VGA colours until Escape is pressed.\n"
     "  --window       show it in a window (the default when there is a display)\n"
     "  --terminal     show it in this terminal (the default without a display)\n"
-    "  --fullscreen   start the window full screen (Alt+Enter or F11 toggles)\n"
+    "  --fullscreen   start in a window, full screen (Alt+Enter or F11 toggles)\n"
     "  --help         show this\n"
     "  --version      show the version\n";
 
@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Full screen is the window's: asked of the terminal it is a mistake, otherwise it asks for
+    // the window.
+    if (options.Fullscreen && choice == Terminal) {
+        std::fprintf(stderr, "cube: --fullscreen is for the window, not the terminal\n%s", Usage);
+        return 2;
+    }
+    if (options.Fullscreen) choice = Window;
     if (choice == Window || (choice == Any && WindowAvailable())) {
         if (choice == Window && !WindowAvailable()) {
             std::fputs("cube: no display to open a window on\n", stderr);

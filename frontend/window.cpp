@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "frontend/front_ends.h"
-#include "frontend/keymap.h"
 #include "frontend/signals.h"
+#include "frontend/window_keys.h"
 #include "frontend/window_presentation.h"
 #include "host/machine.h"
 #include "port/front_end.h"

@@ -15,7 +15,6 @@ public:
 
     explicit Heap(uint32_t capacity = MaximumCapacity) { SetCapacity(capacity); }
     void SetCapacity(uint32_t capacity);
-    uint32_t Capacity() const { return capacity_; }
 
     std::optional<FarPointer> Get(uint16_t size);
     bool Free(FarPointer block, uint16_t size);  // false when no such block was handed out

@@ -6,8 +6,7 @@
 #include <deque>
 
 class RandomGenerator {
-public:
-    void Seed(uint32_t seed) { state_ = seed; }
+  public:
     void SeedFromTimeOfDay();
     uint16_t Next(uint16_t range);
     void Force(uint16_t value) { forced_.push_back(value); }

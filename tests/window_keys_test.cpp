@@ -1,5 +1,5 @@
 // The window's keys as PC keystrokes.
-#include "frontend/keymap.h"
+#include "frontend/window_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frontend/keymap.h"
+#include "frontend/window_keys.h"
 
 #include "pc/codepage437.h"
 #include "pc/scan_codes.h"
