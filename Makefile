@@ -2,8 +2,11 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# More settings for CMake, e.g. CMAKE_FLAGS=-DCUBE_WERROR=ON as CI has it.
+CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak
+.PHONY: all deps build run test test-sanitize check-groups check-format clean docs run-dos \
+  bench-dos bench cpu-usage soak
 
 all: build
 
@@ -11,20 +14,28 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	./$(BUILD)/cube
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	  --output-junit $(abspath $(BUILD))/test-results.xml
 
 # The unit tests again, with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCUBE_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCUBE_SANITIZE=ON $(CMAKE_FLAGS)
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# After `make test`: every group of tests that CI expects was there and none of it was skipped;
+# and the C++ is laid out as .clang-format says.
+check-groups:
+	scripts/check-test-groups $(BUILD)
+check-format:
+	scripts/check-format
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
 # the monitor's 4:3 shape, and the credits screen that follows it.
