@@ -232,7 +232,7 @@ class Window : public FrontEnd {
         if (!surface) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         bool whole = false;
-        std::vector<SDL_Rect> written = presentation_->Paint(
+        const std::vector<SDL_Rect>& written = presentation_->Paint(
             {static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch},
             whole);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

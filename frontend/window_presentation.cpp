@@ -139,7 +139,7 @@ SDL_Rect WindowPresentation::Changed() const {
     return changed;
 }
 
-std::vector<SDL_Rect> WindowPresentation::Paint(const Surface32& surface, bool& whole) {
+const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface32& surface, bool& whole) {
     SDL_Rect changed = repaint_ ? SDL_Rect{0, 0, frame_.Width, frame_.Height} : changed_;
     SDL_Rect area = PictureArea(surface.Width, surface.Height);
     whole = repaint_;
@@ -167,13 +167,13 @@ std::vector<SDL_Rect> WindowPresentation::Paint(const Surface32& surface, bool& 
 #ifdef __SSE2__
     _mm_sfence();  // the streamed stores are done before the server is told to read them
 #endif
-    std::vector<SDL_Rect> written;
+    written_.clear();
     for (const SDL_Rect& band : bands_) {
         SDL_Rect rect = ScaledRect(band, area, frame_.Width, frame_.Height);
-        if (rect.w > 0 && rect.h > 0) written.push_back(rect);
+        if (rect.w > 0 && rect.h > 0) written_.push_back(rect);
     }
     repaint_ = false;
-    return written;
+    return written_;
 }
 
 // The whole picture through the shared renderer.

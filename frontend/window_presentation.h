@@ -54,7 +54,7 @@ class WindowPresentation {
 
     // Paints what changed since the last paint onto the surface. Returns the parts of the
     // surface that changed, or sets `whole` when all of it may have.
-    std::vector<SDL_Rect> Paint(const Surface32& surface, bool& whole);
+    const std::vector<SDL_Rect>& Paint(const Surface32& surface, bool& whole);
 
     // For a texture: the frame, and the part of it that changed since it was last presented.
     const Frame32& Frame() const { return frame_; }
@@ -73,9 +73,10 @@ class WindowPresentation {
     uint32_t palette_[256] = {};
     std::vector<int> columns_;
     std::vector<uint32_t> row_;
-    SDL_Rect changed_{0, 0, 0, 0};  // the part of the frame that changed, without the bands
-    std::vector<SDL_Rect> bands_;   // changed bands of rows of the frame (mode 13h)
-    std::vector<SDL_Rect> runs_;    // the frame's parts to scale again: rows or runs
+    SDL_Rect changed_{0, 0, 0, 0};   // the part of the frame that changed, without the bands
+    std::vector<SDL_Rect> bands_;    // changed bands of rows of the frame (mode 13h)
+    std::vector<SDL_Rect> runs_;     // the frame's parts to scale again: rows or runs
+    std::vector<SDL_Rect> written_;  // the parts of the surface that the last paint changed
     Picture shown_;
     bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
     bool repaint_ = true;       // the whole output must be drawn again
