@@ -60,35 +60,29 @@ int main(int argc, char** argv) {
 
     VirtualClock clock;
     Machine machine(clock);
+    long polls = 0, typed = 0, lost = 0, fresh = 0;
+    long early = 0;  // peak memory once the run has settled in
     constexpr long SettledAt = 1000;
-    // Counts the fresh pictures; the demo polls the keyboard once per frame, so the poll of
-    // frame n types that frame's key.
-    struct Typist : FrontEnd {
-        long frames, every;
-        long polls = 0, typed = 0, lost = 0, fresh = 0;
-        long early = 0;  // peak memory once the run has settled in
-
-        Typist(long f, long e) : frames(f), every(e) {}
-        void Show(const Picture& picture) override { fresh += picture.Fresh && picture.Graphics; }
-        void PollKeys(Keyboard& keyboard) override {
-            ++polls;
-            if (polls == SettledAt) early = PeakKib();
-            if (polls == frames) {
-                lost += !keyboard.Push(Escape);
-            } else if (polls < frames && polls % every == 0) {
-                lost += !keyboard.Push(Typed[(polls / every) % std::size(Typed)]);
-                ++typed;
-            }
+    FrontEndFunctions typist;
+    typist.OnShow = [&](const Picture& picture) { fresh += picture.Fresh && picture.Graphics; };
+    // The demo polls the keyboard once per frame: the poll of frame n types that frame's key.
+    typist.OnPollKeys = [&](Keyboard& keyboard) {
+        ++polls;
+        if (polls == SettledAt) early = PeakKib();
+        if (polls == frames) {
+            lost += !keyboard.Push(Escape);
+        } else if (polls < frames && polls % every == 0) {
+            lost += !keyboard.Push(Typed[(polls / every) % std::size(Typed)]);
+            ++typed;
         }
-    } typist(frames, every);
+    };
 
     auto start = std::chrono::steady_clock::now();
     int code = Run(machine, MainProgram, typist);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long peak = PeakKib();
-    const long polls = typist.polls, typed = typist.typed, lost = typist.lost;
-    const long fresh = typist.fresh, early = typist.early ? typist.early : peak;
+    if (!early) early = peak;
 
     std::string screen = TextScreen(machine);
     bool credits = machine.vga.Mode() == 3 && screen.find_first_not_of(" \n") != std::string::npos;

@@ -7,6 +7,7 @@
 // waits (a browser's next animation frame, say) gets it there.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "host/machine.h"
@@ -25,6 +26,23 @@ class FrontEnd {
     // After the program's end, once the display has shown what it left: returns the exit code
     // the process ends with (a window keeps the credits up until they are dismissed).
     virtual int AfterEnd(Machine&, int code) { return code; }
+};
+
+// A front end made of functions, for the tools that only watch or type: those set are called.
+struct FrontEndFunctions : FrontEnd {
+    std::function<void(const Picture&)> OnShow;
+    std::function<void(Keyboard&)> OnPollKeys;
+    std::function<void(std::string_view)> OnOutput;
+
+    void Show(const Picture& picture) override {
+        if (OnShow) OnShow(picture);
+    }
+    void PollKeys(Keyboard& keyboard) override {
+        if (OnPollKeys) OnPollKeys(keyboard);
+    }
+    void Output(std::string_view text) override {
+        if (OnOutput) OnOutput(text);
+    }
 };
 
 // A program's entry point: the demo's is MainProgram, which each executable's main passes in.

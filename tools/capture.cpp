@@ -151,40 +151,28 @@ int main(int argc, char** argv) {
     if (options.memory) pc.heap.SetCapacity(uint32_t(*options.memory));
     if (options.angles)
         for (long a : *options.angles) pc.random.Force(uint16_t(a));
+    FrontEndFunctions recorder;
+    recorder.OnOutput = [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    };
+    // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
+    long pass = 0;
+    recorder.OnPollKeys = [&](Keyboard& keyboard) {
+        ++pass;
+        if (options.breakAt && pass == *options.breakAt) keyboard.RaiseBreak();
+        if (pass == options.frames) keyboard.Push({0x01, 27});
+    };
     bool writeFailed = false;
     // The last presented frame with its colours, for --png.
     std::optional<Picture> last;
-
-    // Records what the display shows and types the keys that the options ask for.
-    struct Recorder : FrontEnd {
-        const Options& options;
-        FILE* raw;
-        GifRecorder& gif;
-        bool& writeFailed;
-        std::optional<Picture>& last;
-        long pass = 0;
-
-        Recorder(const Options& o, FILE* r, GifRecorder& g, bool& w, std::optional<Picture>& l)
-            : options(o), raw(r), gif(g), writeFailed(w), last(l) {}
-
-        void Show(const Picture& picture) override {
-            if (raw && picture.Graphics && picture.Fresh)
-                writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) !=
-                               picture.Pixels.size();
-            gif.Add(picture);
-            if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
-        }
-        // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
-        void PollKeys(Keyboard& keyboard) override {
-            ++pass;
-            if (options.breakAt && pass == *options.breakAt) keyboard.RaiseBreak();
-            if (pass == options.frames) keyboard.Push({0x01, 27});
-        }
-        void Output(std::string_view text) override {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-        }
-    } recorder(options, raw, gif, writeFailed, last);
+    recorder.OnShow = [&](const Picture& picture) {
+        if (raw && picture.Graphics && picture.Fresh)
+            writeFailed |= std::fwrite(picture.Pixels.data(), 1, picture.Pixels.size(), raw) !=
+                           picture.Pixels.size();
+        gif.Add(picture);
+        if (!options.png.empty() && picture.Graphics && picture.Fresh) last = picture;
+    };
 
     int code = Run(pc, MainProgram, recorder);
 
