@@ -1,5 +1,6 @@
 // The virtual PC: its devices, and the program run on it. Front ends watch the pictures it
-// shows and feed it keys through the hooks; nothing in the program knows who is watching.
+// shows and feed it keys through the hooks, which Run (port/front_end.h) wires to a front end;
+// nothing in the program knows who is watching.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,8 @@ public:
     std::function<void()> OnKeyboardPoll;
 };
 
-// Runs a program (the demo's is MainProgram) on the machine from the platform's start-up to its
-// end, and returns the exit code. The program's variables are zeroed first, so it may run any
+// Runs a program (the demo's is MainProgram, passed in by each executable) on the machine from
+// the platform's start-up to its end, and returns the exit code. The program's variables are zeroed first, so it may run any
 // number of times.
 int RunProgram(Machine& machine, void (*entry)());
 
