@@ -1,0 +1,88 @@
+// Run and the front-end surface: what a front end is handed and when, from the program's start
+// to what it decides after the end.
+#include "port/front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Writes a word on the text screen and ends with exit code 3.
+void WriteAndEnd() {
+    ConsoleWrite("shown");
+    Halt(3);
+}
+
+// Ends with the character of the first key it reads.
+void EchoKey() {
+    while (!KeyPressed()) {
+    }
+    Halt(ReadKey());
+}
+
+// Asks for more memory than there is: run-time error 203.
+void AskTooMuch() {
+    HeapGet(64000);
+    Halt(0);
+}
+
+struct Recorder : FrontEnd {
+    std::vector<Picture> shown;
+    std::string output;
+    int polls = 0, endedWith = -1;
+    bool shownBeforeEnd = false;
+
+    void Show(const Picture& picture) override { shown.push_back(picture); }
+    void PollKeys(Keyboard& keyboard) override {
+        if (++polls == 3) keyboard.Push({0x1E, 'a'});
+    }
+    void Output(std::string_view text) override { output += text; }
+    int AfterEnd(Machine&, int code) override {
+        endedWith = code;
+        shownBeforeEnd = !shown.empty();
+        return code + 100;
+    }
+};
+
+TEST(FrontEnd, TheLastScreenIsShownBeforeTheEndAndTheFrontEndHasTheLastWord) {
+    VirtualClock clock;
+    Machine pc(clock);
+    Recorder recorder;
+    EXPECT_EQ(::Run(pc, WriteAndEnd, recorder), 103);
+    EXPECT_EQ(recorder.endedWith, 3);
+    ASSERT_TRUE(recorder.shownBeforeEnd);
+    const Picture& last = recorder.shown.back();
+    EXPECT_TRUE(last.Fresh);
+    EXPECT_FALSE(last.Graphics);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(last.Text.data()), 10),
+              std::string("s\x07h\x07o\x07w\x07n\x07", 10));
+    // Run leaves nothing of the front end behind in the machine.
+    EXPECT_FALSE(pc.vga.OnRefresh);
+    EXPECT_FALSE(pc.OnKeyboardPoll);
+    EXPECT_FALSE(pc.OnStandardOutput);
+}
+
+TEST(FrontEnd, KeysComeInWhenTheProgramPolls) {
+    VirtualClock clock;
+    Machine pc(clock);
+    Recorder recorder;
+    EXPECT_EQ(::Run(pc, EchoKey, recorder), 100 + 'a');
+    EXPECT_EQ(recorder.polls, 3);
+}
+
+TEST(FrontEnd, TheProgramsOutputGoesToTheFrontEnd) {
+    VirtualClock clock;
+    Machine pc(clock);
+    pc.heap.SetCapacity(1000);
+    FrontEndFunctions functions;
+    std::string output;
+    functions.OnOutput = [&](std::string_view text) { output += text; };
+    EXPECT_EQ(::Run(pc, AskTooMuch, functions), 203) << "a plain front end keeps the exit code";
+    EXPECT_EQ(output.rfind("Runtime error 203 at ", 0), 0u) << output;
+}
+
+}  // namespace
