@@ -6,6 +6,9 @@
 #   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
 #   console  the console from three start states: wrap, scroll, 40 columns, the colour taken at
 #            the cursor, a graphics mode replaced by text mode 3; cells as on the virtual PC
+#   mode40   started from the 40-column text modes, the credits on mode 3's 80 columns, cells as
+#            on the virtual PC started in the same mode
+#   novga    on CGA, EGA and Hercules machines: one line that says a VGA is needed, exit 1
 #   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
 #            discarded, "^C" and a line end written, the display left in mode 13h
 set -euo pipefail
@@ -173,6 +176,57 @@ console)
       diff <(rows "$work/host$s.bin") <(rows "$work/c/C$s.BIN") || true
       cmp -l "$work/host$s.bin" "$work/c/C$s.BIN" | head -5 || true
     fi
+  done
+  ;;
+
+mode40)
+  # The console follows the mode in force: after 13h and 3 it writes at 80 columns again.
+  modes=(1 0)
+  { echo "@echo off"
+    for m in "${modes[@]}"; do
+      echo "SETMODE $m"
+      echo "KEYS 011B"
+      echo "CUBE"
+      record "mode$m"
+      echo "SCREEN M$m.BIN"
+    done
+  } >"$bat"
+  run
+  for m in "${modes[@]}"; do
+    code=$(exit_code "mode$m")
+    [ "$code" = 0 ] || fail "from mode $m: exit code '${code}', expected 0"
+    "$host_screen" "$work/host$m.bin" --mode "$m" 011B
+    if ! cmp -s "$work/host$m.bin" "$work/c/M$m.BIN"; then
+      fail "from mode $m: the text screen differs from the virtual PC's"
+      diff <(rows "$work/host$m.bin") <(rows "$work/c/M$m.BIN") || true
+    fi
+    # And the virtual PC's credits are those of a start in mode 3.
+    "$host_screen" "$work/host3.bin" 011B
+    cmp -s "$work/host3.bin" "$work/host$m.bin" || fail "from mode $m: not the credits of mode 3"
+  done
+  ;;
+
+novga)
+  # Without a VGA the demo would wait for a retrace that never comes (Hercules) or draw into a
+  # mode the adapter lacks: it says so and ends before it takes anything over.
+  line="This program needs a VGA display."
+  for machine in cga ega hercules; do
+    { echo "@echo off"
+      echo "KEYS 011B"
+      echo "CUBE > NOVGA.TXT"
+      record novga
+      echo "CUBE"
+      echo "SCREEN N.BIN"
+    } >"$bat"
+    rm -f "$work/c/EL.TXT" "$work/c/NOVGA.TXT" "$work/c/N.BIN"
+    DOSBOX_MACHINE=$machine DOSBOX_TIMEOUT=30 run || { fail "$machine: DOSBox did not end"; continue; }
+    code=$(exit_code novga)
+    [ "$code" = 1 ] || fail "$machine: exit code '${code}', expected 1"
+    [ "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)" = "$line"$'\r' ] ||
+      fail "$machine: printed $(printf '%q' "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)")"
+    rows "$work/c/N.BIN" | grep -qxF "$line" || fail "$machine: the line is not on the screen"
+    # The Escape waits still: the demo read nothing and set no mode.
+    rows "$work/c/N.BIN" | tail -1 | grep -q 'mode [37]$' || fail "$machine: $(rows "$work/c/N.BIN" | tail -1)"
   done
   ;;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dosbox-run.sh FOLDER [CYCLES]: runs FOLDER/RUN.BAT in DOSBox with no window and no sound, the
 # folder mounted as C:, and waits for it to end (at most DOSBOX_TIMEOUT seconds, default 90).
-# CYCLES is DOSBox's cycles setting (default max).
+# CYCLES is DOSBox's cycles setting (default max); DOSBOX_MACHINE its machine (default svga_s3).
 set -euo pipefail
 folder=$(cd "$1" && pwd)
 cycles=${2:-max}
@@ -11,7 +11,7 @@ cat >"$conf" <<CONF
 [sdl]
 fullscreen=false
 [dosbox]
-machine=svga_s3
+machine=${DOSBOX_MACHINE:-svga_s3}
 memsize=16
 [cpu]
 core=normal
