@@ -163,6 +163,13 @@ void Vga::Out(uint16_t port, uint8_t value) {
     }
 }
 
+void Vga::ShowNow() {
+    CatchUp();
+    if (!written_) return;
+    int64_t now = clock_.Now();
+    Deliver(now < RetraceLength ? 0 : (now - RetraceLength) / RefreshPeriod + 1);
+}
+
 void Vga::DisplayWritten() {
     CatchUp();
     written_ = true;
@@ -173,9 +180,13 @@ void Vga::CatchUp() {
     if (now < RetraceLength) return;
     int64_t latest = (now - RetraceLength) / RefreshPeriod;
     if (latest <= delivered_) return;
-    delivered_ = latest;
+    Deliver(latest);
+}
+
+void Vga::Deliver(int64_t refresh) {
+    delivered_ = refresh;
     Snapshot(picture_);
-    picture_.Refresh = uint64_t(latest);
+    picture_.Refresh = uint64_t(refresh);
     picture_.Fresh = written_;
     written_ = false;
     if (OnRefresh) OnRefresh(picture_);
