@@ -499,7 +499,17 @@ int RunTerminal(const FrontEndOptions&) {
             char bytes[256];
             ssize_t n;
             while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys.Feed(bytes, size_t(n));
-            for (Keystroke key : keys.Take(Milliseconds())) machine.keyboard.Push(key);
+            for (Keystroke key : keys.Take(Milliseconds())) {
+                if (IsPauseKey(key))
+                    machine.keyboard.PressPause();
+                else
+                    machine.keyboard.Push(key);
+            }
+        };
+        // Paused: block on the keys, waking now and then for a signal another thread took.
+        machine.OnKeyboardWait = [&] {
+            pollfd in{Tty.input, POLLIN, 0};
+            poll(&in, 1, keys.Holding() ? KeyDecoder::WaitTime : 100);
         };
 
         code = RunProgram(machine, MainProgram);

@@ -261,6 +261,7 @@ class Window {
                     KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
                     if (action.What == KeyAction::Press) pc_.keyboard.Push(action.Key);
                     if (action.What == KeyAction::Break) pc_.keyboard.RaiseBreak();
+                    if (action.What == KeyAction::Pause) pc_.keyboard.PressPause();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
                     break;
@@ -276,6 +277,13 @@ class Window {
             }
         }
         if (TakeBreakSignal()) pc_.keyboard.RaiseBreak();
+    }
+
+    // While Pause holds the PC: a short nap between polls (see ShowUntilDismissed), and the
+    // window drawn again if it was exposed or resized meanwhile.
+    void WaitWhilePaused() {
+        if (repaint_ && haveShown_) Present({0, 0, 0, 0});
+        SDL_Delay(20);
     }
 
     // After the program's end: keeps showing the last screen, cursor blinking, until a key is
@@ -569,6 +577,7 @@ int RunWindow(const FrontEndOptions& options) {
         }
         pc.vga.OnRefresh = [&window](const Picture& picture) { window.Show(picture); };
         pc.OnKeyboardPoll = [&window] { window.Poll(); };
+        pc.OnKeyboardWait = [&window] { window.WaitWhilePaused(); };
         pc.OnStandardOutput = [](std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +245,51 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     // The window stays until a key is pressed; then the exit code is the program's.
     EXPECT_FALSE(cube_->Wait(500ms));
     Key("space");  // ends it before the key's release, which xdotool then fails to send
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
+// CPU seconds the process has used, from /proc.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Pause holds the picture, costs no CPU, and the next key (here Escape) only ends the pause.
+TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
+    StartCube();
+    WaitForCube();
+    ASSERT_TRUE(Key("Pause"));
+    std::this_thread::sleep_for(300ms);
+    Shot held = Screenshot();
+    double cpu = CpuSeconds(cube_->Pid());
+    std::this_thread::sleep_for(1500ms);
+    double used = CpuSeconds(cube_->Pid()) - cpu;
+    Shot later = Screenshot();
+    ASSERT_GT(held.Width, 0);
+    EXPECT_EQ(RampColours(held), RampColours(later));
+    EXPECT_TRUE(held.Rgb == later.Rgb) << "the picture moved while paused";
+    EXPECT_LT(used, 0.15) << "CPU seconds used in 1.5 s of pause";  // spinning would take 1.5
+
+    ASSERT_TRUE(Key("Escape"));  // swallowed: the cube turns on
+    auto end = Clock::now() + 5s;
+    Shot moved;
+    do {
+        std::this_thread::sleep_for(100ms);
+        moved = Screenshot();
+    } while (Clock::now() < end && (moved.Rgb == held.Rgb || moved.Width == 0));
+    EXPECT_FALSE(moved.Rgb == held.Rgb) << "the cube did not go on after a key";
+    EXPECT_GE(RampColours(moved), 3);
+    EXPECT_FALSE(cube_->Wait(0ms)) << "the key that ended the pause reached the demo";
+
+    ASSERT_TRUE(Key("Escape"));  // now the demo ends, with the credits
+    std::this_thread::sleep_for(1s);
+    Key("space");
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
