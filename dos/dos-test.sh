@@ -9,6 +9,8 @@
 #   mode40   started from the 40-column text modes, the credits on mode 3's 80 columns, cells as
 #            on the virtual PC started in the same mode
 #   novga    on CGA, EGA and Hercules machines: one line that says a VGA is needed, exit 1
+#   pause    the BIOS's Pause, typed into DOSBox's window under Xvfb: the picture stands still, the
+#            next key (Escape) is swallowed, the PC's own time runs on meanwhile
 #   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
 #            discarded, "^C" and a line end written, the display left in mode 13h
 set -euo pipefail
@@ -228,6 +230,52 @@ novga)
     # The Escape waits still: the demo read nothing and set no mode.
     rows "$work/c/N.BIN" | tail -1 | grep -q 'mode [37]$' || fail "$machine: $(rows "$work/c/N.BIN" | tail -1)"
   done
+  ;;
+
+pause)
+  for tool in Xvfb xdotool import; do
+    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -1 "$work/display")
+  { echo "@echo off"
+    echo "TICKS T1.TXT"
+    echo "CUBE"
+    record pause
+    echo "TICKS T2.TXT"
+  } >"$bat"
+  DOSBOX_WINDOW=1 DOSBOX_TIMEOUT=60 run &
+  dosbox=$!
+  window=$(timeout 20 xdotool search --sync --name DOSBox 2>/dev/null | head -1)
+  [ -n "$window" ] || { fail "no DOSBox window"; exit 1; }
+  shot() { import -window root -depth 8 ppm:- 2>/dev/null | md5sum; }
+  key() { xdotool key --window "$window" "$1" 2>/dev/null; }
+  moving() { local a; a=$(shot); sleep 0.3; [ "$(shot)" != "$a" ]; }
+  for _ in $(seq 50); do moving && break; done
+  moving || fail "the cube does not turn"
+  key Pause
+  paused_at=$(date +%s%N)
+  sleep 0.5
+  held=$(shot)
+  sleep 3.5
+  [ "$(shot)" = "$held" ] || fail "the picture moved while paused"
+  key Escape
+  paused_ms=$((($(date +%s%N) - paused_at) / 1000000))
+  sleep 0.5
+  moving || fail "the cube did not go on after a key"
+  [ -z "$(exit_code pause)" ] || fail "the key that ended the pause reached the demo"
+  key Escape
+  wait $dosbox || fail "DOSBox did not end"
+  code=$(exit_code pause)
+  [ "$code" = 0 ] || fail "exit code '${code}' after the pause, expected 0"
+  # The BIOS holds the program, not the emulator: the PC's clock ran on through the pause.
+  ticks=$(($(cat "$work/c/T2.TXT") - $(cat "$work/c/T1.TXT")))
+  [ $((ticks * 10000 / 182)) -ge "$paused_ms" ] ||
+    fail "the PC saw $ticks timer ticks, less than the pause's $paused_ms ms"
   ;;
 
 *)
