@@ -101,6 +101,17 @@ t send-keys -t pause Escape
 within 10 ended || fail "pause: Escape did not end the demo afterwards"
 [ "$(status)" = 0 ] || fail "pause: exit status $(status), not 0"
 t kill-session -t pause
+# A signal still ends a paused demo at once, and the terminal is restored.
+start pausedterm
+within 10 picture_shown || fail "paused TERM: no picture appeared"
+t send-keys -t pausedterm C-s
+sleep 0.3
+kill -s TERM "$(cat "$dir/pid")"
+within 5 ended || fail "TERM did not end the paused demo"
+[ "$(status)" = 255 ] || fail "paused TERM: exit status $(status), not 255"
+modes_kept "paused TERM"
+back_to_normal_screen "paused TERM"
+t kill-session -t pausedterm
 
 # The break signals end it with 255, a crash signal with its own status; the terminal is left as
 # it was each time. These runs take true colour.

@@ -299,6 +299,11 @@ TEST_P(WindowBreakTest, EndsAtOnceWith255) {
     StartCube();
     WaitForCube();
     std::string how = GetParam();
+    if (how.rfind("paused ", 0) == 0) {  // a pause holds the demo, not its ending
+        ASSERT_TRUE(Key("Pause"));
+        std::this_thread::sleep_for(300ms);
+        how = how.substr(7);
+    }
     if (how == "close")
         Close();
     else if (how == "SIGTERM")
@@ -308,10 +313,15 @@ TEST_P(WindowBreakTest, EndsAtOnceWith255) {
     EXPECT_EQ(cube_->Wait(10s), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest, ::testing::Values("close", "ctrl+Pause", "SIGTERM"),
+INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest,
+                         ::testing::Values("close", "ctrl+Pause", "SIGTERM", "paused close",
+                                           "paused ctrl+Pause", "paused SIGTERM"),
                          [](const auto& info) {
                              std::string name = info.param;
-                             return name == "ctrl+Pause" ? std::string("CtrlPause") : name;
+                             bool held = name.rfind("paused ", 0) == 0;
+                             if (held) name = name.substr(7);
+                             if (name == "ctrl+Pause") name = "CtrlPause";
+                             return held ? "Paused" + name : name;
                          });
 
 }  // namespace
