@@ -56,13 +56,12 @@ std::string RunErrorReport(uint8_t error, uint16_t segment, uint16_t offset) {
 
 std::string TextScreen(const Machine& machine) {
     uint32_t base = machine.vga.Mode() == 7 ? Vga::MonoText : Vga::ColourText;
-    int columns = machine.memory.Word(BiosData::Columns) == 40 ? 40 : 80;
     std::string text;
     for (int row = 0; row < 25; ++row) {
         std::string line;
         size_t kept = 0;
-        for (int column = 0; column < columns; ++column) {
-            uint8_t c = machine.memory[base + (row * columns + column) * 2];
+        for (int column = 0; column < 80; ++column) {
+            uint8_t c = machine.memory[base + (row * 80 + column) * 2];
             line += Cp437ToUtf8(c);
             if (c != ' ' && c != 0) kept = line.size();
         }
