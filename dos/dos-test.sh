@@ -6,6 +6,11 @@
 #   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
 #   console  the console from three start states: wrap, scroll, 40 columns, the colour taken at
 #            the cursor, a graphics mode replaced by text mode 3; cells as on the virtual PC
+#   mode40   started from the 40-column text modes, the credits on mode 3's 80 columns, cells as
+#            on the virtual PC started in the same mode
+#   novga    on CGA, EGA and Hercules machines: one line that says a VGA is needed, exit 1
+#   pause    the BIOS's Pause, typed into DOSBox's window under Xvfb: the picture stands still, the
+#            next key (Escape) is swallowed, the PC's own time runs on meanwhile
 #   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
 #            discarded, "^C" and a line end written, the display left in mode 13h
 set -euo pipefail
@@ -174,6 +179,103 @@ console)
       cmp -l "$work/host$s.bin" "$work/c/C$s.BIN" | head -5 || true
     fi
   done
+  ;;
+
+mode40)
+  # The console follows the mode in force: after 13h and 3 it writes at 80 columns again.
+  modes=(1 0)
+  { echo "@echo off"
+    for m in "${modes[@]}"; do
+      echo "SETMODE $m"
+      echo "KEYS 011B"
+      echo "CUBE"
+      record "mode$m"
+      echo "SCREEN M$m.BIN"
+    done
+  } >"$bat"
+  run
+  for m in "${modes[@]}"; do
+    code=$(exit_code "mode$m")
+    [ "$code" = 0 ] || fail "from mode $m: exit code '${code}', expected 0"
+    "$host_screen" "$work/host$m.bin" --mode "$m" 011B
+    if ! cmp -s "$work/host$m.bin" "$work/c/M$m.BIN"; then
+      fail "from mode $m: the text screen differs from the virtual PC's"
+      diff <(rows "$work/host$m.bin") <(rows "$work/c/M$m.BIN") || true
+    fi
+    # And the virtual PC's credits are those of a start in mode 3.
+    "$host_screen" "$work/host3.bin" 011B
+    cmp -s "$work/host3.bin" "$work/host$m.bin" || fail "from mode $m: not the credits of mode 3"
+  done
+  ;;
+
+novga)
+  # Without a VGA the demo would wait for a retrace that never comes (Hercules) or draw into a
+  # mode the adapter lacks: it says so and ends before it takes anything over.
+  line="This program needs a VGA display."
+  for machine in cga ega hercules; do
+    { echo "@echo off"
+      echo "KEYS 011B"
+      echo "CUBE > NOVGA.TXT"
+      record novga
+      echo "CUBE"
+      echo "SCREEN N.BIN"
+    } >"$bat"
+    rm -f "$work/c/EL.TXT" "$work/c/NOVGA.TXT" "$work/c/N.BIN"
+    DOSBOX_MACHINE=$machine DOSBOX_TIMEOUT=30 run || { fail "$machine: DOSBox did not end"; continue; }
+    code=$(exit_code novga)
+    [ "$code" = 1 ] || fail "$machine: exit code '${code}', expected 1"
+    [ "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)" = "$line"$'\r' ] ||
+      fail "$machine: printed $(printf '%q' "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)")"
+    rows "$work/c/N.BIN" | grep -qxF "$line" || fail "$machine: the line is not on the screen"
+    # The Escape waits still: the demo read nothing and set no mode.
+    rows "$work/c/N.BIN" | tail -1 | grep -q 'mode [37]$' || fail "$machine: $(rows "$work/c/N.BIN" | tail -1)"
+  done
+  ;;
+
+pause)
+  for tool in Xvfb xdotool import; do
+    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -1 "$work/display")
+  { echo "@echo off"
+    echo "TICKS T1.TXT"
+    echo "CUBE"
+    record pause
+    echo "TICKS T2.TXT"
+  } >"$bat"
+  DOSBOX_WINDOW=1 DOSBOX_TIMEOUT=60 run &
+  dosbox=$!
+  window=$(timeout 20 xdotool search --sync --name DOSBox 2>/dev/null | head -1)
+  [ -n "$window" ] || { fail "no DOSBox window"; exit 1; }
+  shot() { import -window root -depth 8 ppm:- 2>/dev/null | md5sum; }
+  key() { xdotool key --window "$window" "$1" 2>/dev/null; }
+  moving() { local a; a=$(shot); sleep 0.3; [ "$(shot)" != "$a" ]; }
+  for _ in $(seq 50); do moving && break; done
+  moving || fail "the cube does not turn"
+  key Pause
+  paused_at=$(date +%s%N)
+  sleep 0.5
+  held=$(shot)
+  sleep 3.5
+  [ "$(shot)" = "$held" ] || fail "the picture moved while paused"
+  key Escape
+  paused_ms=$((($(date +%s%N) - paused_at) / 1000000))
+  sleep 0.5
+  moving || fail "the cube did not go on after a key"
+  [ -z "$(exit_code pause)" ] || fail "the key that ended the pause reached the demo"
+  key Escape
+  wait $dosbox || fail "DOSBox did not end"
+  code=$(exit_code pause)
+  [ "$code" = 0 ] || fail "exit code '${code}' after the pause, expected 0"
+  # The BIOS holds the program, not the emulator: the PC's clock ran on through the pause.
+  ticks=$(($(cat "$work/c/T2.TXT") - $(cat "$work/c/T1.TXT")))
+  [ $((ticks * 10000 / 182)) -ge "$paused_ms" ] ||
+    fail "the PC saw $ticks timer ticks, less than the pause's $paused_ms ms"
   ;;
 
 *)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # dosbox-run.sh FOLDER [CYCLES]: runs FOLDER/RUN.BAT in DOSBox with no window and no sound, the
 # folder mounted as C:, and waits for it to end (at most DOSBOX_TIMEOUT seconds, default 90).
-# CYCLES is DOSBox's cycles setting (default max).
+# CYCLES is DOSBox's cycles setting (default max); DOSBOX_MACHINE its machine (default svga_s3).
+# With DOSBOX_WINDOW=1 it opens its window on $DISPLAY, for tests that type into it.
 set -euo pipefail
 folder=$(cd "$1" && pwd)
 cycles=${2:-max}
@@ -11,7 +12,7 @@ cat >"$conf" <<CONF
 [sdl]
 fullscreen=false
 [dosbox]
-machine=svga_s3
+machine=${DOSBOX_MACHINE:-svga_s3}
 memsize=16
 [cpu]
 core=normal
@@ -30,7 +31,9 @@ CONF
 # DOSBox keeps its own settings file in the home folder: give it a throw-away one.
 home=$(mktemp -d)
 trap 'rm -f "$conf"; rm -rf "$home"' EXIT
-if ! HOME=$home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+video=dummy
+[ "${DOSBOX_WINDOW:-0}" = 1 ] && video=x11
+if ! HOME=$home SDL_VIDEODRIVER=$video SDL_AUDIODRIVER=dummy \
     timeout "${DOSBOX_TIMEOUT:-90}" dosbox -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1; then
   echo "dosbox-run: DOSBox did not end by itself within ${DOSBOX_TIMEOUT:-90} s" >&2
   exit 1

@@ -1,6 +1,7 @@
 // cube-host-screen: runs the demo on the virtual PC with keystrokes waiting and writes its final
 // text screen in the form of the DOS helper SCREEN: 4,000 bytes of cells, cursor row, cursor
 // column, video mode. Keystrokes are given as KEYS takes them: four hex digits, scan then char.
+// With --mode M first, the demo starts in video mode M (hex), as after SETMODE.
 // With --console S it writes the console pattern from console setting S instead, as CONSOLE does.
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ void ConsoleBody() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cube-host-screen FILE [KEY...] | FILE --console S\n");
+        std::fprintf(stderr,
+                     "usage: cube-host-screen FILE [--mode M] [KEY...] | FILE --console S\n");
         return 2;
     }
     VirtualClock clock;
@@ -42,7 +44,12 @@ int main(int argc, char** argv) {
         }
         code = Run(pc, ConsoleBody, watcher);
     } else {
-        for (int i = 2; i < argc; ++i) {
+        int first = 2;
+        if (argc >= 4 && std::strcmp(argv[2], "--mode") == 0) {
+            pc.vga.SetMode(uint8_t(std::strtoul(argv[3], nullptr, 16)));
+            first = 4;
+        }
+        for (int i = first; i < argc; ++i) {
             unsigned long key = std::strtoul(argv[i], nullptr, 16);
             pc.keyboard.Push({uint8_t(key >> 8), uint8_t(key)});
         }

@@ -10,7 +10,8 @@ namespace {
 
 const char Usage[] =
     "usage: cube [--window | --terminal] [--fullscreen]\n"
-    "A cube spins in 320 x 200 VGA colours until Escape is pressed.\n"
+    "A cube spins in 320 x 200 VGA colours until Escape is pressed. Pause holds it until the\n"
+    "next key, as on a PC; a terminal has no Pause key, so there Ctrl-S does it.\n"
     "  --window       show it in a window (the default when there is a display)\n"
     "  --terminal     show it in this terminal (the default without a display)\n"
     "  --fullscreen   start in a window, full screen (Alt+Enter or F11 toggles)\n"

@@ -1,6 +1,7 @@
 // The terminal front end: the demo on the virtual PC in real time, drawn with chafa in the
 // terminal it was started from, with the terminal's keys as the PC's keyboard. The tty's state
 // is in tty.cpp, the writer thread in terminal_writer.cpp, the painting in terminal_painter.cpp.
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,7 +59,18 @@ class TerminalFrontEnd : public FrontEnd {
         char bytes[256];
         ssize_t n;
         while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys_.Feed(bytes, size_t(n));
-        for (Keystroke key : keys_.Take(Milliseconds())) keyboard.Push(key);
+        for (Keystroke key : keys_.Take(Milliseconds())) {
+            if (IsPauseKey(key))
+                keyboard.PressPause();
+            else
+                keyboard.Push(key);
+        }
+    }
+
+    // Paused: block on the keys, waking now and then for a signal another thread took.
+    void WaitForKeys() override {
+        pollfd in{Tty.input, POLLIN, 0};
+        poll(&in, 1, keys_.Holding() ? KeyDecoder::WaitTime : 100);
     }
 
     void Output(std::string_view text) override { standardOutput_ += text; }

@@ -15,6 +15,12 @@
 // code for a key without a character. Nothing for keys a PC keyboard has no keystroke for.
 std::optional<Keystroke> PcKeystroke(const TermKeyKey& key);
 
+// Terminals send no Pause key. Ctrl-S, with which a terminal stops its output, stands in for it:
+// it pauses the PC and never reaches it as a character.
+constexpr bool IsPauseKey(const Keystroke& key) {
+    return key.Char == 0x13 && key.Scan == 0x1F;
+}
+
 class KeyDecoder {
   public:
     // term: the terminal's name ($TERM), for its key sequences.

@@ -142,6 +142,7 @@ class Window : public FrontEnd {
                     KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
                     if (action.What == KeyAction::Press) keyboard.Push(action.Key);
                     if (action.What == KeyAction::Break) keyboard.RaiseBreak();
+                    if (action.What == KeyAction::Pause) keyboard.PressPause();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
                     break;
@@ -168,6 +169,13 @@ class Window : public FrontEnd {
     int AfterEnd(Machine& pc, int code) override {
         if (code == 0) ShowUntilDismissed(pc);
         return code;
+    }
+
+    // While Pause holds the PC: a short nap between polls (see ShowUntilDismissed), and the
+    // window drawn again if it was exposed or resized meanwhile.
+    void WaitForKeys() override {
+        if (presentation_->RepaintPending()) Present();
+        SDL_Delay(20);
     }
 
     // After the program's end: keeps showing the last screen, cursor blinking, until a key is

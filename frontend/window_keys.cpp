@@ -19,7 +19,7 @@ KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
     const bool ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT,
                shift = modifiers & KMOD_SHIFT;
     if ((key == SDLK_RETURN && alt) || key == SDLK_F11) return {KeyAction::ToggleFullscreen};
-    if (key == SDLK_PAUSE && ctrl) return {KeyAction::Break};
+    if (key == SDLK_PAUSE) return {ctrl ? KeyAction::Break : KeyAction::Pause};
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z)
         return Press(Scan::OfAscii(char32_t(key)), uint8_t(key - SDLK_a + 1));
     switch (key) {

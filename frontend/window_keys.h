@@ -14,6 +14,7 @@ struct KeyAction {
         None,              // nothing for the PC (printable keys arrive as text input instead)
         Press,             // put Key into the BIOS buffer
         Break,             // Ctrl+Break
+        Pause,             // Pause: the PC holds until the next key
         ToggleFullscreen,  // kept by the front end
     } What = None;
     Keystroke Key{0, 0};

@@ -51,6 +51,7 @@ class WindowPresentation {
     bool Take(const Picture& picture);
     // The whole output must be drawn again (it was exposed or resized).
     void RepaintAll() { repaint_ = true; }
+    bool RepaintPending() const { return repaint_ && haveShown_; }
 
     // Paints what changed since the last paint onto the surface. Returns the parts of the
     // surface that changed, or sets `whole` when all of it may have.

@@ -5,10 +5,20 @@
 void Console::StartUp() {
     uint8_t mode = vga_.Mode();
     if (mode != 7 && mode > 3) vga_.SetMode(3);
-    columns_ = uint8_t(memory_.Word(BiosData::Columns));
-    rows_ = uint8_t(memory_[BiosData::LastRow] + 1);
-    uint32_t cell = Base() + (memory_[BiosData::CursorRow] * columns_ + memory_[BiosData::CursorColumn]) * 2;
+    uint32_t cell =
+        Base() + (memory_[BiosData::CursorRow] * Columns() + memory_[BiosData::CursorColumn]) * 2;
     colour_ = memory_[cell + 1] & 0x7F;
+}
+
+uint8_t Console::Columns() const {
+    uint16_t columns = memory_.Word(BiosData::Columns);
+    return columns ? uint8_t(columns) : 80;
+}
+
+// Rows - 1 is 0 before the EGA, whose BIOS did not keep it: those screens had 25.
+uint8_t Console::Rows() const {
+    uint8_t last = memory_[BiosData::LastRow];
+    return last ? uint8_t(last + 1) : 25;
 }
 
 uint32_t Console::Base() const {
@@ -39,11 +49,12 @@ void Console::LineEnd() {
 void Console::Put(uint8_t character) {
     uint8_t column = memory_[BiosData::CursorColumn];
     uint8_t row = memory_[BiosData::CursorRow];
-    uint32_t cell = Base() + (row * columns_ + column) * 2;
+    uint8_t columns = Columns();
+    uint32_t cell = Base() + (row * columns + column) * 2;
     vga_.BeforeWrite(cell, 2);
     memory_[cell] = character;
     memory_[cell + 1] = colour_;
-    if (++column < columns_) {
+    if (++column < columns) {
         memory_[BiosData::CursorColumn] = column;
         return;
     }
@@ -54,14 +65,15 @@ void Console::Put(uint8_t character) {
 
 void Console::NewLine() {
     uint8_t row = memory_[BiosData::CursorRow];
-    if (row + 1 < rows_) {
+    uint8_t rows = Rows();
+    if (row + 1 < rows) {
         memory_[BiosData::CursorRow] = uint8_t(row + 1);
         return;
     }
     uint32_t base = Base();
-    uint32_t rowBytes = columns_ * 2u;
-    vga_.BeforeWrite(base, rowBytes * rows_);
-    std::memmove(memory_.At(base), memory_.At(base + rowBytes), rowBytes * (rows_ - 1u));
-    uint32_t last = base + rowBytes * (rows_ - 1u);
+    uint32_t rowBytes = Columns() * 2u;
+    vga_.BeforeWrite(base, rowBytes * rows);
+    std::memmove(memory_.At(base), memory_.At(base + rowBytes), rowBytes * (rows - 1u));
+    uint32_t last = base + rowBytes * (rows - 1u);
     for (uint32_t i = 0; i < rowBytes; i += 2) memory_.SetWord(last + i, uint16_t(colour_ << 8 | ' '));
 }

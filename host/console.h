@@ -12,8 +12,8 @@ class Console {
 public:
     Console(Memory& memory, Vga& vga) : memory_(memory), vga_(vga) {}
 
-    // Leaves a text mode alone, sets mode 3 over any other; records the window and the text
-    // colour found at the cursor, blinking turned off.
+    // Leaves a text mode alone, sets mode 3 over any other; records the text colour found at
+    // the cursor, blinking turned off.
     void StartUp();
 
     void Write(const char* text);
@@ -27,6 +27,10 @@ public:
     void FailWritesWith(uint16_t error) { failWith_ = error; }
 
 private:
+    // The window is the text mode in force now, as the BIOS data area tells it: the program may
+    // have set another mode since start-up.
+    uint8_t Columns() const;
+    uint8_t Rows() const;
     uint32_t Base() const;
     void Put(uint8_t character);
     void NewLine();
@@ -34,8 +38,6 @@ private:
     Memory& memory_;
     Vga& vga_;
     uint8_t colour_ = 0x07;
-    uint8_t columns_ = 80;
-    uint8_t rows_ = 25;
     uint16_t failWith_ = 0;
     uint16_t failure_ = 0;
 };

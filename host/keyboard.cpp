@@ -1,6 +1,10 @@
 #include "host/keyboard.h"
 
 bool Keyboard::Push(Keystroke key) {
+    if (paused_) {
+        paused_ = false;
+        return true;
+    }
     if (count_ == Capacity) return false;
     ring_[(head_ + count_) % Capacity] = key;
     ++count_;
@@ -32,6 +36,7 @@ uint8_t Keyboard::ReadKey() {
 }
 
 void Keyboard::RaiseBreak() {
+    paused_ = false;
     break_ = true;
     Push({0, 0});
 }

@@ -1,5 +1,5 @@
 // The BIOS keyboard buffer and the program's view of it: one character per read, an extended key
-// as 0 and then its scan code, and the break request of Ctrl-Break.
+// as 0 and then its scan code, the break request of Ctrl-Break, and the Pause key's hold.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@ public:
     // The BIOS ring has 16 slots and keeps one free: 15 keystrokes wait at most.
     static constexpr int Capacity = 15;
 
-    bool Push(Keystroke key);  // false (and the key is lost) when the buffer is full
+    // False (and the key is lost) when the buffer is full. While paused, the key ends the pause
+    // and is swallowed, as the BIOS does: it never reaches the buffer.
+    bool Push(Keystroke key);
     int Waiting() const { return count_; }
     void Discard();
 
@@ -28,6 +30,12 @@ public:
     bool BreakPending() const { return break_; }
     void ClearBreak() { break_ = false; }
 
+    // Pause: the BIOS holds the program in the keyboard interrupt until the next key (the
+    // machine holds it at its next keyboard poll). Pause again changes nothing; Ctrl-Break ends
+    // the pause and is acted on as ever. What was typed before stays in the buffer.
+    void PressPause() { paused_ = true; }
+    bool Paused() const { return paused_; }
+
 private:
     Keystroke ring_[Capacity] = {};
     int head_ = 0;
@@ -35,4 +43,5 @@ private:
     uint8_t pendingScan_ = 0;
     bool pending_ = false;
     bool break_ = false;
+    bool paused_ = false;
 };

@@ -35,6 +35,9 @@ public:
     std::function<void(std::string_view)> OnStandardOutput;
     // Called each time the program polls the keyboard: front ends move their input here.
     std::function<void()> OnKeyboardPoll;
+    // Called while Pause holds the program: waits for input without spinning, a tenth of a second
+    // at most (so that signals are seen); OnKeyboardPoll follows each time. The clock is held.
+    std::function<void()> OnKeyboardWait;
 };
 
 // Runs a program (the demo's is MainProgram, passed in by each executable) on the machine from

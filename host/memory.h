@@ -33,8 +33,11 @@ private:
 namespace BiosData {
 constexpr uint32_t VideoMode = 0x449;      // byte
 constexpr uint32_t Columns = 0x44A;        // word
-constexpr uint32_t CursorColumn = 0x450;   // byte, page 0
+constexpr uint32_t PageStart = 0x44E;      // word: offset of the page shown
+constexpr uint32_t CursorColumn = 0x450;   // byte, page 0; a pair for each page up to 7 follows
 constexpr uint32_t CursorRow = 0x451;      // byte, page 0
 constexpr uint32_t CursorShape = 0x460;    // word: end line, start line
+constexpr uint32_t ActivePage = 0x462;     // byte
 constexpr uint32_t LastRow = 0x484;        // byte: rows - 1
+constexpr uint32_t CharHeight = 0x485;     // word: scan lines per character
 }  // namespace BiosData

@@ -1,6 +1,8 @@
 // The platform operations, served by the virtual PC that RunProgram is running.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "host/machine.h"
 #include "pc/codepage437.h"
@@ -217,15 +219,39 @@ void HeapFree(FarPointer block, uint16_t size) {
     if (!Pc->heap.Free(block, size)) RunError(204, __builtin_return_address(0));
 }
 
-bool KeyPressed() {
+namespace {
+// Pause, as the BIOS does it: the program is held where it polled until the next key. The screen
+// shows what display memory holds, and the clock stands still, so that no refresh passes and the
+// program goes on afterwards exactly where it stopped.
+void HoldWhilePaused() {
+    if (!Pc->keyboard.Paused()) return;
+    Pc->vga.ShowNow();
+    Pc->clock.Hold();
+    while (Pc->keyboard.Paused()) {
+        if (Pc->OnKeyboardWait)
+            Pc->OnKeyboardWait();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Pc->OnKeyboardPoll) Pc->OnKeyboardPoll();
+    }
+    Pc->clock.Release();
+}
+
+void PollKeyboard() {
     if (Pc->OnKeyboardPoll) Pc->OnKeyboardPoll();
+    HoldWhilePaused();
+}
+}  // namespace
+
+bool KeyPressed() {
+    PollKeyboard();
     return Pc->keyboard.KeyPressed();
 }
 
 uint8_t ReadKey() {
     // Waits for a key as the BIOS would; the program itself only reads what is waiting.
     while (!Pc->keyboard.KeyPressed()) {
-        if (Pc->OnKeyboardPoll) Pc->OnKeyboardPoll();
+        PollKeyboard();
         Pc->clock.SleepUntil(Pc->clock.Now() + 1'000'000);
     }
     uint8_t character = Pc->keyboard.ReadKey();

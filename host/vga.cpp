@@ -53,6 +53,23 @@ std::array<uint8_t, 768> MakeDefaultPalette() {
     return p;  // 248..255 stay black
 }
 
+// What the BIOS keeps of each standard mode in its data area: the text window (columns, and
+// rows - 1) and the character height. The text modes are the VGA's 400-line ones.
+struct ModeWindow {
+    uint8_t Mode, Columns, LastRow, CharHeight;
+};
+constexpr ModeWindow ModeWindows[] = {
+    {0x00, 40, 24, 16}, {0x01, 40, 24, 16}, {0x02, 80, 24, 16}, {0x03, 80, 24, 16},
+    {0x04, 40, 24, 8},  {0x05, 40, 24, 8},  {0x06, 80, 24, 8},  {0x07, 80, 24, 16},
+    {0x0D, 40, 24, 8},  {0x0E, 80, 24, 8},  {0x0F, 80, 24, 14}, {0x10, 80, 24, 14},
+    {0x11, 80, 29, 16}, {0x12, 80, 29, 16}, {0x13, 40, 24, 8},
+};
+ModeWindow WindowOf(uint8_t mode) {
+    for (const ModeWindow& w : ModeWindows)
+        if (w.Mode == mode) return w;
+    return {mode, 80, 24, 16};
+}
+
 }  // namespace
 
 const std::array<uint8_t, 768>& Vga::DefaultPalette() {
@@ -92,11 +109,14 @@ void Vga::SetMode(uint8_t mode) {
     bool clear = !(mode & 0x80);
     mode &= 0x7F;
     bool graphics = mode == 0x13;
+    ModeWindow window = WindowOf(mode);
     memory_[BiosData::VideoMode] = mode;
-    memory_.SetWord(BiosData::Columns, (mode == 0 || mode == 1) ? 40 : graphics ? 40 : 80);
-    memory_[BiosData::LastRow] = 24;
-    memory_[BiosData::CursorColumn] = 0;
-    memory_[BiosData::CursorRow] = 0;
+    memory_.SetWord(BiosData::Columns, window.Columns);
+    memory_[BiosData::LastRow] = window.LastRow;
+    memory_.SetWord(BiosData::CharHeight, window.CharHeight);
+    memory_.SetWord(BiosData::PageStart, 0);
+    memory_[BiosData::ActivePage] = 0;
+    for (uint32_t page = 0; page < 8; ++page) memory_.SetWord(BiosData::CursorColumn + page * 2, 0);
     memory_.SetWord(BiosData::CursorShape, graphics ? 0x2000 : 0x0607);
     if (clear) {
         if (graphics) {
@@ -143,6 +163,13 @@ void Vga::Out(uint16_t port, uint8_t value) {
     }
 }
 
+void Vga::ShowNow() {
+    CatchUp();
+    if (!written_) return;
+    int64_t now = clock_.Now();
+    Deliver(now < RetraceLength ? 0 : (now - RetraceLength) / RefreshPeriod + 1);
+}
+
 void Vga::DisplayWritten() {
     CatchUp();
     written_ = true;
@@ -153,9 +180,13 @@ void Vga::CatchUp() {
     if (now < RetraceLength) return;
     int64_t latest = (now - RetraceLength) / RefreshPeriod;
     if (latest <= delivered_) return;
-    delivered_ = latest;
+    Deliver(latest);
+}
+
+void Vga::Deliver(int64_t refresh) {
+    delivered_ = refresh;
     Snapshot(picture_);
-    picture_.Refresh = uint64_t(latest);
+    picture_.Refresh = uint64_t(refresh);
     picture_.Fresh = written_;
     written_ = false;
     if (OnRefresh) OnRefresh(picture_);

@@ -62,6 +62,10 @@ public:
     }
     // Delivers the picture of the latest refresh that has passed, if not delivered yet.
     void CatchUp();
+    // While the machine stands still (Pause) the next refresh's instant never comes: if display
+    // memory or colours changed since the last picture, that refresh's picture is delivered at
+    // once. (A write after the machine goes on, before that instant, shows a refresh later.)
+    void ShowNow();
     // The picture as it would be shown now.
     void Snapshot(Picture& picture) const;
 
@@ -74,6 +78,7 @@ public:
 
 private:
     void DisplayWritten();
+    void Deliver(int64_t refresh);
     bool RetraceAt(int64_t time) const;
     int64_t NextEdgeAfter(int64_t time) const;
 

@@ -7,8 +7,10 @@
 // waits (a browser's next animation frame, say) gets it there.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
+#include <thread>
 
 #include "host/machine.h"
 
@@ -21,6 +23,9 @@ class FrontEnd {
     virtual void Show(const Picture&) {}
     // The program polls the keyboard: move whatever the user has typed (or a break) to it.
     virtual void PollKeys(Keyboard&) {}
+    // While Pause holds the program: wait a little for the user (a key, a signal) without
+    // spinning; PollKeys follows. A front end that must not block (a browser) yields here.
+    virtual void WaitForKeys() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
     // What the program writes to its standard output stream (the run-time error report).
     virtual void Output(std::string_view) {}
     // After the program's end, once the display has shown what it left: returns the exit code

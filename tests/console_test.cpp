@@ -84,3 +84,38 @@ TEST(Console, FailedWritesAreReportedNotShown) {
     EXPECT_EQ(s.console.Result(), 101);
     EXPECT_EQ(s.Char(0, 0), ' ');
 }
+
+// The console writes in the text mode in force when it writes, not the one it started in: from
+// 40 columns to 80 (as the demo goes 40 -> 13h -> 3) and back, and 50-row screens scroll at row 49.
+TEST(Console, FollowsTheTextModeSetAfterStartUp) {
+    struct Case {
+        uint8_t start, later;
+        int columns;
+    } cases[] = {{0x01, 0x03, 80}, {0x03, 0x01, 40}, {0x00, 0x02, 80}, {0x03, 0x03, 80}};
+    for (auto c : cases) {
+        Screen s;
+        s.vga.SetMode(c.start);
+        s.console.StartUp();
+        s.vga.SetMode(0x13);
+        s.vga.SetMode(c.later);
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.start) << " then " << int(c.later));
+        s.console.Write(std::string(size_t(c.columns) - 1, 'a').c_str());
+        EXPECT_EQ(s.Row(), 0);
+        s.console.Write("bc");  // the last column, then the wrap
+        EXPECT_EQ(s.Row(), 1);
+        EXPECT_EQ(s.Column(), 1);
+        // Cells at the new mode's stride: 'b' ends row 0, 'c' starts row 1.
+        EXPECT_EQ(s.memory[0xB8000 + (c.columns - 1) * 2], 'b');
+        EXPECT_EQ(s.memory[0xB8000 + c.columns * 2], 'c');
+    }
+
+    Screen s;
+    s.console.StartUp();
+    s.memory[BiosData::LastRow] = 49;  // as a BIOS leaves it after loading the 8-dot font
+    for (int i = 0; i < 49; ++i) s.console.LineEnd();
+    EXPECT_EQ(s.Row(), 49);
+    s.console.Write("z");
+    s.console.LineEnd();
+    EXPECT_EQ(s.Row(), 49);
+    EXPECT_EQ(s.Char(48, 0), 'z');
+}

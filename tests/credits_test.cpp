@@ -39,10 +39,15 @@ uint8_t Cell(const TestPc& t, int row, int column, int byte) {
 
 }  // namespace
 
-TEST(Credits, ScreenAfterANormalRun) {
+// Started from a 40-column text mode too, the credits land on the 80-column screen of mode 3.
+class CreditsFrom : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(CreditsFrom, ScreenAfterANormalRun) {
     TestPc t;
+    t.pc.vga.SetMode(GetParam());
     t.pc.keyboard.Push({0x01, 27});
     ASSERT_EQ(t.RunDemo(), 0);
+    EXPECT_EQ(t.pc.vga.Mode(), 3);
     // The two full-width rules wrap by themselves, which leaves the empty rows 1 and 11.
     EXPECT_EQ(TextScreen(t.pc),
               Screen({Rule1, "", Banner, "", Code, "", Group, "", Members, "", Rule6, ""}));
@@ -57,6 +62,9 @@ TEST(Credits, ScreenAfterANormalRun) {
         for (int column = 0; column < 80; ++column) ASSERT_EQ(Cell(t, row, column, 1), 0x07);
     EXPECT_TRUE(t.pc.StandardOutput.empty());  // the console is the screen, not stdout
 }
+
+INSTANTIATE_TEST_SUITE_P(StartMode, CreditsFrom, ::testing::Values(0x03, 0x01, 0x00),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 TEST(Credits, WrittenInTheRecordedTextColour) {
     TestPc t;

@@ -34,3 +34,30 @@ TEST(Keyboard, BreakIsRecordedWithAKeystrokeToWakeTheReader) {
     EXPECT_FALSE(k.KeyPressed());
     EXPECT_TRUE(k.BreakPending());
 }
+
+// Pause holds until the next key, which is swallowed; what was typed before stays waiting.
+TEST(Keyboard, PauseEndsAtTheNextKeyWhichIsSwallowed) {
+    Keyboard k;
+    k.Push({0x1E, 'a'});
+    k.PressPause();
+    EXPECT_TRUE(k.Paused());
+    k.PressPause();  // Pause again does not end it
+    EXPECT_TRUE(k.Paused());
+    EXPECT_TRUE(k.Push({0x30, 'b'}));
+    EXPECT_FALSE(k.Paused());
+    EXPECT_EQ(k.Waiting(), 1);
+    EXPECT_EQ(k.ReadKey(), 'a');
+    EXPECT_FALSE(k.KeyPressed());
+    // Not paused any more: keys are buffered again.
+    k.Push({0x2E, 'c'});
+    EXPECT_EQ(k.ReadKey(), 'c');
+}
+
+TEST(Keyboard, BreakEndsAPauseAndIsNotSwallowed) {
+    Keyboard k;
+    k.PressPause();
+    k.RaiseBreak();
+    EXPECT_FALSE(k.Paused());
+    EXPECT_TRUE(k.BreakPending());
+    EXPECT_TRUE(k.KeyPressed());
+}

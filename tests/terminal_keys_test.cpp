@@ -94,3 +94,12 @@ TEST(TerminalKeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
 }
 
 }  // namespace
+
+namespace {
+// Ctrl-S alone stands in for Pause; other Ctrl letters and a plain s stay the demo's keys.
+TEST(TerminalKeyDecoder, CtrlSIsThePauseKey) {
+    std::vector<bool> pause;
+    for (Keystroke k : Decode("\x13s\x11\x03")) pause.push_back(IsPauseKey(k));
+    EXPECT_EQ(pause, (std::vector<bool>{true, false, false, false}));
+}
+}  // namespace

@@ -138,3 +138,30 @@ TEST(Vga, ModeSetShowsWhatWasWrittenBeforeReprogramming) {
     EXPECT_TRUE(a.pictures.back().Graphics);
     EXPECT_EQ(a.pictures.back().Pixels[0], 42);
 }
+
+// The console and the programs take the text window from the BIOS data area: each mode set
+// leaves it as the video BIOS does, whatever the mode before.
+TEST(Vga, ModeSetKeepsTheBiosDataAreaOfTheNewMode) {
+    struct Case {
+        uint8_t mode, columns, lastRow, charHeight;
+    } cases[] = {{0x00, 40, 24, 16}, {0x01, 40, 24, 16}, {0x03, 80, 24, 16}, {0x07, 80, 24, 16},
+                 {0x13, 40, 24, 8},  {0x12, 80, 29, 16}, {0x83, 80, 24, 16}};
+    for (uint8_t before : {0x01, 0x03, 0x13}) {
+        for (auto c : cases) {
+            Adapter a;
+            a.vga.SetMode(before);
+            a.memory[BiosData::CursorRow] = 7;
+            a.memory[BiosData::CursorColumn + 2 * 3] = 9;  // page 3's cursor
+            a.memory[BiosData::ActivePage] = 2;
+            a.vga.SetMode(c.mode);
+            SCOPED_TRACE(testing::Message() << "mode " << int(before) << " then " << int(c.mode));
+            EXPECT_EQ(a.memory[BiosData::VideoMode], c.mode & 0x7F);
+            EXPECT_EQ(a.memory.Word(BiosData::Columns), c.columns);
+            EXPECT_EQ(a.memory[BiosData::LastRow], c.lastRow);
+            EXPECT_EQ(a.memory.Word(BiosData::CharHeight), c.charHeight);
+            EXPECT_EQ(a.memory[BiosData::CursorRow], 0);
+            EXPECT_EQ(a.memory[BiosData::CursorColumn + 2 * 3], 0);
+            EXPECT_EQ(a.memory[BiosData::ActivePage], 0);
+        }
+    }
+}

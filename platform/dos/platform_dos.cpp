@@ -15,6 +15,7 @@ constexpr uint16_t StandardOutput = 1;
 constexpr uint16_t ProgramStart = 0x100;
 constexpr uint8_t BreakVector = 0x1B;
 constexpr uint8_t ControlCVector = 0x23;
+constexpr uint8_t NoVgaExitCode = 1;
 
 // BIOS data area offsets shared with the video BIOS.
 constexpr uint16_t VideoMode = 0x49;
@@ -28,8 +29,6 @@ PROGRAM_VARIABLE dos::Vector SavedControlC;
 PROGRAM_VARIABLE bool VectorsTaken;
 PROGRAM_VARIABLE uint8_t PendingScan;  // second half of an extended key
 PROGRAM_VARIABLE uint8_t TextColour;
-PROGRAM_VARIABLE uint8_t WindowColumns;
-PROGRAM_VARIABLE uint8_t WindowRows;
 PROGRAM_VARIABLE uint32_t RandomState;
 
 void RestoreVectors() {
@@ -82,6 +81,17 @@ uint16_t TextSegment() {
     return ::TextSegment(BiosByte(VideoMode));
 }
 
+// The text window of the mode in force, as the BIOS keeps it: the program may have set another
+// mode since start-up.
+uint8_t WindowColumns() {
+    uint8_t columns = BiosByte(Columns);
+    return columns ? columns : 80;
+}
+uint8_t WindowRows() {
+    uint8_t lastRow = BiosByte(LastRow);
+    return static_cast<uint8_t>(lastRow ? lastRow + 1 : 25);  // 0 before the EGA
+}
+
 void MoveHardwareCursor() {
     VideoBios(0x0200, 0, 0,
               static_cast<uint16_t>(BiosByte(CursorRow) << 8 | BiosByte(CursorColumn)));
@@ -90,25 +100,23 @@ void MoveHardwareCursor() {
 void ConsoleStartUp() {
     uint8_t mode = static_cast<uint8_t>(VideoBios(0x0F00));
     if (mode != 7 && mode > 3) VideoBiosSetMode(3);
-    WindowColumns = static_cast<uint8_t>(dos::PeekWord(dos::BiosDataSegment, Columns));
-    uint8_t lastRow = BiosByte(LastRow);
-    WindowRows = static_cast<uint8_t>(lastRow ? lastRow + 1 : 25);  // 0 before the EGA
     uint16_t cell =
-        static_cast<uint16_t>((BiosByte(CursorRow) * WindowColumns + BiosByte(CursorColumn)) * 2);
+        static_cast<uint16_t>((BiosByte(CursorRow) * WindowColumns() + BiosByte(CursorColumn)) * 2);
     TextColour = dos::PeekByte(TextSegment(), static_cast<uint16_t>(cell + 1)) & 0x7F;
 }
 
 void NewLine() {
     uint8_t row = BiosByte(CursorRow);
-    if (row + 1 < WindowRows) {
+    uint8_t rows = WindowRows();
+    if (row + 1 < rows) {
         SetBiosByte(CursorRow, static_cast<uint8_t>(row + 1));
         return;
     }
     // Scroll: every row moves up one, and the bottom row is blanked in the text colour.
     uint16_t segment = TextSegment();
-    uint16_t columns = WindowColumns;
+    uint16_t columns = WindowColumns();
     uint16_t source = static_cast<uint16_t>(columns * 2), target = 0;
-    uint16_t words = static_cast<uint16_t>(columns * (WindowRows - 1));
+    uint16_t words = static_cast<uint16_t>(columns * (rows - 1));
     uint16_t blank = static_cast<uint16_t>(TextColour << 8 | ' ');
     // ES equals DS in the tiny model, so both come back from the one saved copy.
     asm volatile(
@@ -126,9 +134,10 @@ void NewLine() {
 void Put(uint8_t character) {
     uint8_t column = BiosByte(CursorColumn);
     uint8_t row = BiosByte(CursorRow);
-    uint16_t cell = static_cast<uint16_t>((row * WindowColumns + column) * 2);
+    uint8_t columns = WindowColumns();
+    uint16_t cell = static_cast<uint16_t>((row * columns + column) * 2);
     dos::PokeWord(TextSegment(), cell, static_cast<uint16_t>(TextColour << 8 | character));
-    if (++column < WindowColumns) {
+    if (++column < columns) {
         SetBiosByte(CursorColumn, column);
         return;
     }
@@ -156,9 +165,27 @@ void DiscardKeys() {
     End(255);
 }
 
+// Without a VGA the demo would wait for a retrace bit that never moves. A VGA's BIOS answers
+// function 1Ah with AL = 1Ah and the active display in BL: 07h (monochrome) or 08h (colour), both
+// analogue; older adapters' BIOSes leave AL alone or give other displays.
+bool HaveVga() {
+    uint16_t ax = 0x1A00, bx = 0;
+    asm volatile("push %%bp\n\tint $0x10\n\tpop %%bp"
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cx", "dx", "si", "di", "memory", "cc");
+    uint8_t display = static_cast<uint8_t>(bx);
+    return static_cast<uint8_t>(ax) == 0x1A && (display == 0x07 || display == 0x08);
+}
+
 }  // namespace
 
 void PlatformStartUp() {
+    // Before anything is taken over, so that nothing needs giving back.
+    if (!HaveVga()) {
+        dos::WriteText(StandardOutput, "This program needs a VGA display.\r\n");
+        dos::Exit(NoVgaExitCode);
+    }
     // Keep the image and its stack; the rest of the block goes back to DOS for the heap.
     uint16_t paragraphs = dos::Near(__program_paragraphs);
     if (!dos::ResizeOwnBlock(paragraphs)) {

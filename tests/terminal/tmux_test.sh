@@ -80,6 +80,39 @@ rule=$(printf '▄%.0s' $(seq 66))
 [ "$(sed -n 11p "$dir/credits")" = "$(printf '▄%.0s' $(seq 80))" ] || fail "the bottom rule is not on row 11"
 t kill-session -t keys
 
+# Ctrl-S pauses: the picture stands still at no CPU cost, and the next key (Escape) only ends
+# the pause; the following Escape ends the demo.
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$(cat "$dir/pid")/stat"; }
+start pause
+within 10 picture_shown || fail "pause: no picture appeared"
+t send-keys -t pause C-s
+sleep 0.5
+held=$(pane)
+ticks=$(cpu_ticks)
+sleep 1.5
+[ "$(pane)" = "$held" ] || fail "the picture moved while paused"
+used=$(( $(cpu_ticks) - ticks ))
+[ "$used" -lt $(( $(getconf CLK_TCK) * 15 / 100 )) ] || fail "paused, it took $used CPU ticks in 1.5 s"
+t send-keys -t pause Escape
+moved() { [ "$(pane)" != "$held" ]; }
+within 5 moved || fail "the cube did not go on after a key"
+ended && fail "the key that ended the pause reached the demo: it ended with $(status)"
+t send-keys -t pause Escape
+within 10 ended || fail "pause: Escape did not end the demo afterwards"
+[ "$(status)" = 0 ] || fail "pause: exit status $(status), not 0"
+t kill-session -t pause
+# A signal still ends a paused demo at once, and the terminal is restored.
+start pausedterm
+within 10 picture_shown || fail "paused TERM: no picture appeared"
+t send-keys -t pausedterm C-s
+sleep 0.3
+kill -s TERM "$(cat "$dir/pid")"
+within 5 ended || fail "TERM did not end the paused demo"
+[ "$(status)" = 255 ] || fail "paused TERM: exit status $(status), not 255"
+modes_kept "paused TERM"
+back_to_normal_screen "paused TERM"
+t kill-session -t pausedterm
+
 # The break signals end it with 255, a crash signal with its own status; the terminal is left as
 # it was each time. These runs take true colour.
 for signal in INT TERM HUP SEGV; do

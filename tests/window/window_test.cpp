@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,12 +248,62 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
+// CPU seconds the process has used, from /proc.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Pause holds the picture, costs no CPU, and the next key (here Escape) only ends the pause.
+TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
+    StartCube();
+    WaitForCube();
+    ASSERT_TRUE(Key("Pause"));
+    std::this_thread::sleep_for(300ms);
+    Shot held = Screenshot();
+    double cpu = CpuSeconds(cube_->Pid());
+    std::this_thread::sleep_for(1500ms);
+    double used = CpuSeconds(cube_->Pid()) - cpu;
+    Shot later = Screenshot();
+    ASSERT_GT(held.Width, 0);
+    EXPECT_EQ(RampColours(held), RampColours(later));
+    EXPECT_TRUE(held.Rgb == later.Rgb) << "the picture moved while paused";
+    EXPECT_LT(used, 0.15) << "CPU seconds used in 1.5 s of pause";  // spinning would take 1.5
+
+    ASSERT_TRUE(Key("Escape"));  // swallowed: the cube turns on
+    auto end = Clock::now() + 5s;
+    Shot moved;
+    do {
+        std::this_thread::sleep_for(100ms);
+        moved = Screenshot();
+    } while (Clock::now() < end && (moved.Rgb == held.Rgb || moved.Width == 0));
+    EXPECT_FALSE(moved.Rgb == held.Rgb) << "the cube did not go on after a key";
+    EXPECT_GE(RampColours(moved), 3);
+    EXPECT_FALSE(cube_->Wait(0ms)) << "the key that ended the pause reached the demo";
+
+    ASSERT_TRUE(Key("Escape"));  // now the demo ends, with the credits
+    std::this_thread::sleep_for(1s);
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(WindowBreakTest, EndsAtOnceWith255) {
     StartCube();
     WaitForCube();
     std::string how = GetParam();
+    if (how.rfind("paused ", 0) == 0) {  // a pause holds the demo, not its ending
+        ASSERT_TRUE(Key("Pause"));
+        std::this_thread::sleep_for(300ms);
+        how = how.substr(7);
+    }
     if (how == "close")
         Close();
     else if (how == "SIGTERM")
@@ -261,10 +313,15 @@ TEST_P(WindowBreakTest, EndsAtOnceWith255) {
     EXPECT_EQ(cube_->Wait(10s), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest, ::testing::Values("close", "ctrl+Pause", "SIGTERM"),
+INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest,
+                         ::testing::Values("close", "ctrl+Pause", "SIGTERM", "paused close",
+                                           "paused ctrl+Pause", "paused SIGTERM"),
                          [](const auto& info) {
                              std::string name = info.param;
-                             return name == "ctrl+Pause" ? std::string("CtrlPause") : name;
+                             bool held = name.rfind("paused ", 0) == 0;
+                             if (held) name = name.substr(7);
+                             if (name == "ctrl+Pause") name = "CtrlPause";
+                             return held ? "Paused" + name : name;
                          });
 
 }  // namespace
