@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/front_end.h"
+#include "version.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::puts("cube 1.0");
+            std::puts("cube " CUBE_VERSION);
             return 0;
         } else if (arg == "--window" && choice != Terminal) {
             choice = Window;
