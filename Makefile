@@ -2,16 +2,21 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# `make install` puts the programs here (DESTDIR is honoured too).
+PREFIX ?= /usr/local
+# OFF builds only the programs, which need only their own libraries.
+TESTS ?= ON
 
-.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak
+.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak \
+  install package icons
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(if $(filter OFF,$(TESTS)),--build-only)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBE_BUILD_TESTS=$(TESTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -33,6 +38,10 @@ docs: build
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
 
+# The desktop icons, drawn again from the demo's picture (they are kept in packaging/icons).
+icons: build
+	packaging/make-icons $(BUILD)
+
 # CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
 run-dos: build
 	dosbox $(BUILD)/dos/CUBE.COM -exit
@@ -48,6 +57,13 @@ cpu-usage: build
 	scripts/cpu-usage $(BUILD)
 soak: build
 	ctest --test-dir $(BUILD) --output-on-failure -L soak
+
+# The programs, their man pages, desktop entry, icons and documents under PREFIX; and the same as a
+# Debian package, build/cube_VERSION_ARCH.deb.
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
