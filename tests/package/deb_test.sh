@@ -9,6 +9,8 @@ build=$1 version=$2
 dir=$(mktemp -d)
 installed=0
 fail() { echo "FAIL: $*"; exit 1; }
+# Runs a checker: it passes when it exits 0 and says nothing.
+silent() { local out; out=$("$@" 2>&1) && [ -z "$out" ] && return 0; echo "$out"; return 1; }
 
 # dpkg waits for no one: retried while apt or another dpkg holds its lock.
 dpkg_locked() {
@@ -68,7 +70,21 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
   fail "cube-capture from the PATH exited $?"
 grep -q 'Quillon$' "$dir/credits.txt" || fail "cube-capture from the PATH wrote no credits"
 [ -s "$dir/frame.png" ] || fail "cube-capture from the PATH wrote no picture"
-for page in cube cube-capture; do
+# A slimmed system may tell dpkg to leave out man pages (path-exclude, as container images do).
+excluded() {
+  local pattern
+  while read -r pattern; do
+    # shellcheck disable=SC2053  # the pattern is dpkg's glob
+    [[ $1 == $pattern ]] && return 0
+  done < <(sed -n 's/^path-exclude[= ]*//p' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null)
+  return 1
+}
+pages=(cube cube-capture)
+if excluded /usr/share/man/man1/cube.1; then
+  echo "NOTE: dpkg's configuration leaves out man pages here: not checked"
+  pages=()
+fi
+for page in "${pages[@]}"; do
   [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1" ] || fail "man -w $page: $(man -w "$page" 2>&1)"
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 20 man "$page" 2>&1 >/dev/null)
   [ -z "$out" ] || fail "man $page warned: $out"
@@ -76,7 +92,7 @@ done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
 desktop=/usr/share/applications/cube.desktop
 grep -qxF 'Exec="/usr/bin/cube" --window' "$desktop" || fail "desktop entry: $(grep Exec "$desktop")"
-out=$(timeout 20 desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+out=$(silent timeout 20 desktop-file-validate "$desktop") || fail "desktop-file-validate: $out"
 [ -f /usr/share/icons/hicolor/48x48/apps/cube.png ] || fail "no 48x48 icon"
 
 dpkg_locked -r cube || fail "dpkg -r failed"

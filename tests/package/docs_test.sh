@@ -8,6 +8,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# Runs a checker: it passes when it exits 0 and says nothing.
+silent() { local out; out=$("$@" 2>&1) && [ -z "$out" ] && return 0; echo "$out"; return 1; }
 
 for tool in cube cube-capture cube-bench; do
   out=$(timeout 20 "$build/$tool" --version) || fail "$tool --version exited $?"
@@ -43,8 +45,7 @@ done
 for page in cube cube-capture; do
   out=$(LC_ALL=C.UTF-8 timeout 20 groff -ww -b -z -man -Tutf8 "$dir/$page.1" 2>&1)
   [ -z "$out" ] || fail "groff -ww on $page.1: $out"
-  out=$(timeout 20 mandoc -T lint -W warning "$dir/$page.1" 2>&1) && [ -z "$out" ] ||
-    fail "mandoc -T lint on $page.1: $out"
+  out=$(silent timeout 20 mandoc -T lint -W warning "$dir/$page.1") || fail "mandoc -T lint on $page.1: $out"
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 20 man -l "$dir/$page.1" 2>&1 >"$dir/$page.txt") ||
     fail "man -l $page.1 exited $?"
   [ -z "$out" ] || fail "man -l $page.1 warned: $out"
@@ -54,8 +55,7 @@ done
 
 sed -e 's|@CUBE_EXEC@|"/usr/bin/cube"|' -e 's|@CUBE_TRY_EXEC@|/usr/bin/cube|' \
   "$src/packaging/cube.desktop.in" > "$dir/cube.desktop"
-out=$(timeout 20 desktop-file-validate "$dir/cube.desktop" 2>&1) && [ -z "$out" ] ||
-  fail "desktop-file-validate: $out"
+out=$(silent timeout 20 desktop-file-validate "$dir/cube.desktop") || fail "desktop-file-validate: $out"
 
 [ $failed -eq 0 ] && echo "docs: all checks passed"
 exit $failed

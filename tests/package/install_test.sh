@@ -7,6 +7,8 @@ src=$1 version=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Runs a checker: it passes when it exits 0 and says nothing.
+silent() { local out; out=$("$@" 2>&1) && [ -z "$out" ] && return 0; echo "$out"; return 1; }
 
 build=$dir/build
 prefix="$dir/my prefix"  # a space, as in a user's folder names
@@ -58,8 +60,7 @@ grep -qF ".I $prefix/share/cube/CUBE.COM" "$prefix/share/man/man1/cube.1" ||
 # The desktop entry starts the installed cube, its path quoted for the space.
 grep -qxF "Exec=\"$prefix/bin/cube\" --window" "$prefix/share/applications/cube.desktop" ||
   fail "desktop entry: $(grep Exec "$prefix/share/applications/cube.desktop")"
-out=$(timeout 20 desktop-file-validate "$prefix/share/applications/cube.desktop" 2>&1) && [ -z "$out" ] ||
-  fail "desktop-file-validate: $out"
+out=$(silent timeout 20 desktop-file-validate "$prefix/share/applications/cube.desktop") || fail "desktop-file-validate: $out"
 for s in 16 22 24 32 48 64 128 256; do
   got=$(timeout 20 identify -format '%m %wx%h opaque=%[opaque]' "$prefix/share/icons/hicolor/${s}x$s/apps/cube.png")
   [ "$got" = "PNG ${s}x$s opaque=false" ] || fail "${s}x$s icon is '$got', not a transparent ${s}x$s PNG"
