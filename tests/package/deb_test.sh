@@ -80,16 +80,17 @@ excluded() {
   return 1
 }
 pages=(cube cube-capture)
-if excluded /usr/share/man/man1/cube.1; then
+if excluded /usr/share/man/man1/cube.1.gz; then
   echo "NOTE: dpkg's configuration leaves out man pages here: not checked"
   pages=()
 fi
 for page in "${pages[@]}"; do
-  [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1" ] || fail "man -w $page: $(man -w "$page" 2>&1)"
+  [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page" 2>&1)"
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 timeout 20 man "$page" 2>&1 >/dev/null)
   [ -z "$out" ] || fail "man $page warned: $out"
 done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
+grep -q "MIT License" /usr/share/doc/cube/copyright || fail "no copyright file with the licence"
 desktop=/usr/share/applications/cube.desktop
 grep -qxF 'Exec="/usr/bin/cube" --window' "$desktop" || fail "desktop entry: $(grep Exec "$desktop")"
 out=$(silent timeout 20 desktop-file-validate "$desktop") || fail "desktop-file-validate: $out"
