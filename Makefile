@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # `make install` puts the programs here (DESTDIR is honoured too).
 PREFIX ?= /usr/local
 # OFF builds only the programs, which need only their own libraries.
-TESTS ?= ON
+CUBE_BUILD_TESTS ?= ON
 
 .PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak \
   install package icons
@@ -13,10 +13,10 @@ TESTS ?= ON
 all: build
 
 deps:
-	@scripts/install-deps $(if $(filter OFF,$(TESTS)),--build-only)
+	@scripts/install-deps $(if $(filter OFF,$(CUBE_BUILD_TESTS)),--build-only)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBE_BUILD_TESTS=$(TESTS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBE_BUILD_TESTS=$(CUBE_BUILD_TESTS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

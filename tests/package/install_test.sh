@@ -12,8 +12,8 @@ silent() { local out; out=$("$@" 2>&1) && [ -z "$out" ] && return 0; echo "$out"
 
 build=$dir/build
 prefix="$dir/my prefix"  # a space, as in a user's folder names
-timeout 600 make -C "$src" --no-print-directory install TESTS=OFF BUILD="$build" PREFIX="$prefix" \
-  JOBS=4 > "$dir/make.log" 2>&1 || { cat "$dir/make.log"; fail "make install exited non-zero"; }
+timeout 600 make -C "$src" --no-print-directory install CUBE_BUILD_TESTS=OFF BUILD="$build" \
+  PREFIX="$prefix" JOBS=4 > "$dir/make.log" 2>&1 || { cat "$dir/make.log"; fail "make install exited non-zero"; }
 
 # Nothing the tests need was even looked for.
 looked=$(grep -E '^(GTest_DIR|benchmark_DIR|X11_X11_LIB|DOSBOX|CUBE_CLANGXX)[:=]' "$build/CMakeCache.txt")
@@ -67,7 +67,7 @@ for s in 16 22 24 32 48 64 128 256; do
 done
 
 # Staged for a package: the files under DESTDIR, the paths in them those of the real prefix.
-DESTDIR=$dir/stage timeout 300 make -C "$src" --no-print-directory install TESTS=OFF \
+DESTDIR=$dir/stage timeout 300 make -C "$src" --no-print-directory install CUBE_BUILD_TESTS=OFF \
   BUILD="$build" PREFIX=/opt/cube JOBS=4 > "$dir/make.log" 2>&1 ||
   { cat "$dir/make.log"; fail "make install with DESTDIR exited non-zero"; }
 staged=$(cd "$dir/stage/opt/cube" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
