@@ -6,6 +6,9 @@
 set -u
 build=$1 version=$2
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package with dpkg needs root (CI runs as root)"; exit 77; }
+# One run at a time on this machine, whichever checkout it comes from.
+exec 9> /run/lock/cube-package-test.lock
+timeout 600 flock 9 || { echo "FAIL: another package test held its lock for 10 minutes"; exit 1; }
 dir=$(mktemp -d)
 installed=0
 fail() { echo "FAIL: $*"; exit 1; }
