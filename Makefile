@@ -4,17 +4,22 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 # More settings for CMake, e.g. CMAKE_FLAGS=-DCUBE_WERROR=ON as CI has it.
 CMAKE_FLAGS ?=
+# `make install` puts the programs here (DESTDIR is honoured too).
+PREFIX ?= /usr/local
+# OFF builds only the programs, which need only their own libraries.
+CUBE_BUILD_TESTS ?= ON
 
 .PHONY: all deps build run test test-sanitize check-groups check-format clean docs run-dos \
-  bench-dos bench cpu-usage soak
+  bench-dos bench cpu-usage soak install package icons
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(if $(filter OFF,$(CUBE_BUILD_TESTS)),--build-only)
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBE_BUILD_TESTS=$(CUBE_BUILD_TESTS) \
+	  $(CMAKE_FLAGS)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -44,6 +49,10 @@ docs: build
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
 
+# The desktop icons, drawn again from the demo's picture (they are kept in packaging/icons).
+icons: build
+	packaging/make-icons $(BUILD)
+
 # CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
 run-dos: build
 	dosbox $(BUILD)/dos/CUBE.COM -exit
@@ -59,6 +68,13 @@ cpu-usage: build
 	scripts/cpu-usage $(BUILD)
 soak: build
 	ctest --test-dir $(BUILD) --output-on-failure -L soak
+
+# The programs, their man pages, desktop entry, icons and documents under PREFIX; and the same as a
+# Debian package, build/cube_VERSION_ARCH.deb.
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

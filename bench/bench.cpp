@@ -21,6 +21,7 @@
 #include "host/machine.h"
 #include "port/front_end.h"
 #include "raster/quad_fill.h"
+#include "version.h"
 
 namespace {
 
@@ -269,6 +270,10 @@ void Bench() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("cube-bench " CUBE_VERSION);
+        return 0;
+    }
     // Repetitions in a random order, so that the frame and its floor see the same disturbances
     // from the rest of the machine; the summary takes the fastest of each. Given flags win.
     std::vector<char*> args = {argv[0]};

@@ -5,6 +5,7 @@
 
 #include "driver/driver.h"
 #include "frontend/front_ends.h"
+#include "version.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         } else if (arg == "--version") {
-            std::puts("cube 1.0");
+            std::puts("cube " CUBE_VERSION);
             return 0;
         } else if (arg == "--window" && choice != Terminal) {
             choice = Window;

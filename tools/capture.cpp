@@ -15,6 +15,7 @@
 #include "tools/gif_writer.h"
 #include "tools/png_writer.h"
 #include "tools/shown_frame.h"
+#include "version.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ const char Usage[] =
     "  --aspect         --png and --gif in the monitor's 4:3 shape (rows repeated 6 for 5)\n"
     "  --text-png FILE  write the final screen as a PNG, drawn as the window draws it\n"
     "  --help           show this\n"
+    "  --version        show the version\n"
     "The exit status is the demo's exit code.\n";
 
 struct Options {
@@ -66,6 +68,10 @@ Options Parse(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(Usage, stdout);
+            std::exit(0);
+        }
+        if (arg == "--version") {
+            std::puts("cube-capture " CUBE_VERSION);
             std::exit(0);
         }
         if (arg == "--aspect") {

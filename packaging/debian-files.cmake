@@ -1,0 +1,13 @@
+# Run by CPack on the staged files, before it makes the .deb of them.
+file(GLOB_RECURSE docs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/cube/LICENSE")
+foreach(licence ${docs})
+  get_filename_component(doc_dir "${licence}" DIRECTORY)
+  file(COPY_FILE "${licence}" "${doc_dir}/copyright")
+endforeach()
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/*.1")
+foreach(page ${pages})
+  execute_process(COMMAND gzip -9n "${page}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip ${page} failed")
+  endif()
+endforeach()
