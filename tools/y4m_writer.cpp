@@ -66,8 +66,13 @@ void Y4mRecorder::Add(const Picture& picture) {
 }
 
 bool Y4mRecorder::Close(std::string& error) {
-    bool ok = started_ ? out_.Finish() : false;
-    error = started_ ? out_.Error() : NoFrame;
+    error.clear();
+    if (out_.Failed())
+        error = out_.Error();
+    else if (!started_)
+        error = NoFrame;
+    else if (!out_.Finish())
+        error = out_.Error();
     out_.Discard();
-    return ok;
+    return error.empty();
 }
