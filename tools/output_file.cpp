@@ -33,6 +33,25 @@ void FreeSlot(int& slot) {
     slot = -1;
 }
 
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// Holds those signals back while a temporary file is made and recorded: the file exists as soon
+// as the system call that creates it ends, before the table knows of it.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : EndingSignals) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+  private:
+    sigset_t before_;
+};
+
 void RemoveAll() {
     for (int i = 0; i < Slots; ++i)
         if (InUse[i]) unlink(Temporaries[i]);
@@ -40,7 +59,10 @@ void RemoveAll() {
 
 void RemoveTemporariesThenEnd(int signal) {
     RemoveAll();
-    // The handler was reset on entry: the signal now ends the process as it would have.
+    // The signal is held until the handler returns; then it ends the process as it would have.
+    // (Not reset on entry: a second one arriving before it is held would end the process at once,
+    // with the files still there.)
+    std::signal(signal, SIG_DFL);
     raise(signal);
 }
 
@@ -125,10 +147,13 @@ bool OutputFile::Open(const std::string& path) {
     std::string pattern =
         folder + (name.size() + 8 <= NAME_MAX ? "." + name : ".cube-capture") + ".XXXXXX";
     if (pattern.size() >= PATH_MAX) return Fail(ENAMETOOLONG);
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return Fail(errno);
-    temporary_ = pattern;
-    slot_ = TakeSlot(temporary_);
+    {
+        SignalsHeld held;
+        fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) return Fail(errno);
+        temporary_ = pattern;
+        slot_ = TakeSlot(temporary_);
+    }
     // The new file gets the permissions of the one it replaces, or those the umask allows.
     if (exists) {
         if (geteuid() == 0 && fchown(fd_, st.st_uid, st.st_gid) != 0) {
@@ -197,14 +222,12 @@ void OutputFile::Discard() {
 }
 
 void OutputFile::RemoveTemporariesOnSignals() {
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                       SIGXCPU, SIGVTALRM, SIGPROF}) {
+    for (int signal : EndingSignals) {
         struct sigaction old {};
         sigaction(signal, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // what the caller ignores stays ignored
         struct sigaction action {};
         action.sa_handler = RemoveTemporariesThenEnd;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
