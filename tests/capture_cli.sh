@@ -134,6 +134,13 @@ for opt in "${outputs[@]}"; do
   run --angles 1,2,3 --frames 3 "--$opt" - > stdout.out || fail "--$opt - exited $?"
   cmp -s file.out stdout.out || fail "--$opt - differs from the file"
 done
+# A name of standard output writes through it, so that a shell's >> still appends.
+echo first > appended
+run --text /dev/stdout >> appended || fail "--text /dev/stdout exited $?"
+[ "$(head -1 appended)" = first ] && [ "$(wc -l < appended)" -eq 26 ] ||
+  fail "--text /dev/stdout >> did not append: $(head -2 appended)"
+run --raw - --text /dev/stdout > appended 2>/dev/null; code=$?
+[ $code -eq 2 ] || fail "- and /dev/stdout together exited $code"
 run --memory 1000 --raw - > out 2>"$err"; code=$?
 [ $code -eq 203 ] && [ ! -s out ] && grep -q '^Runtime error 203' "$err" ||
   fail "with stdout taken the report did not go to stderr"

@@ -109,6 +109,7 @@ bool OutputFile::Open(const std::string& path) {
     path_ = path;
     error_.clear();
     temporary_.clear();
+    target_.clear();
     if (path.empty()) return Fail(ENOENT);
     if (path == "-") {
         target_ = "-";
@@ -116,18 +117,32 @@ bool OutputFile::Open(const std::string& path) {
         return true;
     }
 
-    std::string resolved = path;
-    if (!FollowLinks(resolved)) return Fail(errno);
     struct stat st;
-    bool exists = stat(resolved.c_str(), &st) == 0;
+    bool exists = stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return Fail(errno);
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device, a pipe: written as it is, never truncated.
+        // A device, a pipe (/dev/stdout among them): written as it is, never truncated.
         target_.clear();
-        fd_ = open(resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        fd_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         return fd_ >= 0 || Fail(errno);
     }
+    // The file standard output already goes to (/dev/stdout, or the same name) is written
+    // through it, so that a shell's >> still appends and nothing earlier is replaced.
+    struct stat out;
+    if (exists && fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+        out.st_ino == st.st_ino) {
+        target_ = "-";
+        fd_ = STDOUT_FILENO;
+        return true;
+    }
+    // The file itself is replaced, not a symbolic link to it; a link to nothing yet is
+    // followed to where the file is to be.
+    std::string resolved = path;
+    char real[PATH_MAX];
+    if (exists && !realpath(path.c_str(), real)) return Fail(errno);
+    if (exists) resolved = real;
+    if (!exists && !FollowLinks(resolved)) return Fail(errno);
     if (!exists && resolved.back() == '/') return Fail(EISDIR);
     // Even root does not replace a file that is marked read-only.
     if (exists && !(st.st_mode & 0222)) return Fail(EACCES);
@@ -138,7 +153,6 @@ bool OutputFile::Open(const std::string& path) {
                          : slash == 0               ? "/"
                                                     : resolved.substr(0, slash);
     std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
-    char real[PATH_MAX];
     if (!realpath(folder.c_str(), real)) return Fail(errno);
     folder = real;
     if (folder.back() != '/') folder += '/';
@@ -157,7 +171,7 @@ bool OutputFile::Open(const std::string& path) {
     // The new file gets the permissions of the one it replaces, or those the umask allows.
     if (exists) {
         if (geteuid() == 0 && fchown(fd_, st.st_uid, st.st_gid) != 0) {
-            // Left to root: the file is still written, owned by root.
+            // Root keeps the old owner where the file system allows; else the file is root's.
         }
         fchmod(fd_, st.st_mode & 0777);
     } else {
