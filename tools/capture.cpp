@@ -137,8 +137,12 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
+const char* Named(const std::string& path) {
+    return path == "-" ? "standard output" : path.c_str();
+}
+
 [[noreturn]] void OutputFailed(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "cube-capture: %s: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "cube-capture: %s: %s\n", Named(path), why.c_str());
     // Only what this run made goes: outputs written directly keep what they were given.
     OutputFile::RemoveTemporaries();
     std::fflush(nullptr);
@@ -146,7 +150,7 @@ Options Parse(int argc, char** argv) {
 }
 
 void NotWritten(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "cube-capture: %s not written: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "cube-capture: %s not written: %s\n", Named(path), why.c_str());
 }
 
 }  // namespace
