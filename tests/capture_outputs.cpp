@@ -176,7 +176,7 @@ TEST_P(CaptureOutputs, VideoHasEveryFrameInTheDemosColours) {
 
 // The final screen as the window draws it: the credits, the same whatever the start angles and
 // the number of frames, so the README's picture of them (made by `make docs`) is the reference.
-TEST(CaptureOutputs, TextPngIsTheCreditsScreenAsPictured) {
+TEST(CaptureTextPng, IsTheCreditsScreenAsPictured) {
     std::string path = testing::TempDir() + "credits-" + std::to_string(getpid()) + ".png";
     std::string command = "timeout 60 '" CUBE_CAPTURE "' --frames 7 --text-png '" + path + "'";
     int status = std::system(command.c_str());
