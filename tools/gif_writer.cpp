@@ -23,7 +23,7 @@ GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
-int GifRecorder::Output(GifFileType* gif, const GifByteType* data, int length) {
+int GifRecorder::WriteBytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* recorder = static_cast<GifRecorder*>(gif->UserData);
     return recorder->out_.Write(data, size_t(length)) ? length : 0;
 }
@@ -35,7 +35,7 @@ bool GifRecorder::Open(const std::string& path, const Enlargement& enlargement,
         return false;
     }
     int code = 0;
-    gif_ = EGifOpen(this, Output, &code);
+    gif_ = EGifOpen(this, WriteBytes, &code);
     if (!gif_) {
         out_.Discard();
         const char* why = GifErrorString(code);

@@ -63,7 +63,7 @@ class GifRecorder {
         int Left = 0, Top = 0, Right = 0, Bottom = 0;  // source rectangle to store
     };
 
-    static int Output(GifFileType* gif, const uint8_t* data, int length);
+    static int WriteBytes(GifFileType* gif, const uint8_t* data, int length);
     void Emit(const Frame& frame, uint64_t delay);
     void Fail();
 

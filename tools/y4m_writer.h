@@ -7,8 +7,9 @@
 // Colours: every pixel is stored in full, chroma not subsampled (C444), so the sharp edges of
 // the 320 x 200 picture keep their colours. The colours as the monitor showed them (the DAC's
 // six bits widened to eight) are turned into Y'CbCr with the BT.709 matrix in limited range
-// (Y' 16..235, Cb and Cr 16..240), as video encoders expect by default; the header says so with
-// XCOLORRANGE=LIMITED.
+// (Y' 16..235, Cb and Cr 16..240). The range is the one encoders assume, and the header says so
+// (XCOLORRANGE=LIMITED); the stream has no field for the matrix, so an encoder is told it
+// (ffmpeg's -colorspace bt709).
 //
 // Shape: with the enlargement's Scale and Aspect. Without Aspect the header gives the pixels'
 // 5:6 shape (A5:6), so that players show the picture at the monitor's 4:3; with Aspect the rows
