@@ -75,13 +75,11 @@ done
 # A failed write stops the run at once (the frames asked for would take hours), with one line
 # naming the file and the reason, exit 1; a device stays as it was, an earlier file whole.
 for opt in "${outputs[@]}"; do
-  run --frames 100000000 "--$opt" /dev/full 2>"$err"; code=$?
-  if [ "$opt" = raw ] || [ "$opt" = gif ] || [ "$opt" = y4m ]; then
-    [ $code -eq 1 ] || fail "--$opt /dev/full exited $code"
-  else
-    run --frames 3 "--$opt" /dev/full 2>"$err"; code=$?
-    [ $code -eq 1 ] || fail "--$opt /dev/full exited $code"
-  fi
+  # (the streams are written frame by frame, the pictures and the screen at the end)
+  frames=3
+  case $opt in raw | gif | y4m) frames=100000000 ;; esac
+  run --frames $frames "--$opt" /dev/full 2>"$err"; code=$?
+  [ $code -eq 1 ] || fail "--$opt /dev/full exited $code"
   [ "$(cat "$err")" = "cube-capture: /dev/full: No space left on device" ] ||
     fail "--$opt /dev/full said: $(cat "$err")"
   [ -c /dev/full ] || fail "--$opt removed /dev/full"
