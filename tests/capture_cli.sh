@@ -117,6 +117,11 @@ run --angles 1,2,3 --frames 2 --raw mine --y4m link || fail "replacing run exite
 [ "$(stat -c '%s %a' mine)" = "128000 600" ] || fail "replaced raw: $(stat -c '%s %a' mine)"
 [ -L link ] && [ "$(head -c 9 linked)" = YUV4MPEG2 ] || fail "the link was not written through"
 [ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left: $(ls -A)"
+# A new file has the permissions the umask leaves, for every output.
+for opt in "${outputs[@]}"; do
+  (umask 027; exec timeout 20 "$capture" --frames 2 "--$opt" "new.$opt") || fail "new --$opt exited $?"
+  [ "$(stat -c %a "new.$opt")" = 640 ] || fail "new --$opt has mode $(stat -c %a "new.$opt")"
+done
 
 # A pipe is written as it is and stays a pipe.
 mkfifo fifo
