@@ -3,13 +3,19 @@
 #include <ctime>
 
 void RandomGenerator::SeedFromTimeOfDay() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    // Hours, minutes, seconds and hundredths, as a PC's clock gives them.
-    state_ = uint32_t(local.tm_hour) << 24 | uint32_t(local.tm_min) << 16 |
-             uint32_t(local.tm_sec) << 8 | uint32_t(ts.tv_nsec / 10'000'000);
+    TimeOfDay now;
+    if (Clock) {
+        now = Clock();
+    } else {
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        tm local;
+        localtime_r(&ts.tv_sec, &local);
+        now = {uint8_t(local.tm_hour), uint8_t(local.tm_min), uint8_t(local.tm_sec),
+               uint8_t(ts.tv_nsec / 10'000'000)};
+    }
+    state_ = uint32_t(now.Hour) << 24 | uint32_t(now.Minute) << 16 | uint32_t(now.Second) << 8 |
+             now.Hundredths;
 }
 
 uint16_t RandomGenerator::Next(uint16_t range) {

@@ -4,12 +4,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class RandomGenerator {
   public:
+    // The time of day as a PC's clock gives it.
+    struct TimeOfDay {
+        uint8_t Hour = 0, Minute = 0, Second = 0, Hundredths = 0;
+    };
+
     void SeedFromTimeOfDay();
     uint16_t Next(uint16_t range);
     void Force(uint16_t value) { forced_.push_back(value); }
+
+    // Where seeding reads the time of day; the host's local time unless a test sets its own.
+    std::function<TimeOfDay()> Clock;
 
 private:
     uint32_t state_ = 0;

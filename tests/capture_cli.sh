@@ -1,28 +1,161 @@
 #!/usr/bin/env bash
-# The capture tool from the outside: what it writes, what it prints, its exit status.
+# The capture tool from the outside: what it writes, what it prints, its exit status, and that
+# no output, refused or failed, costs a file that the tool did not make.
 set -u
-capture=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+capture=$(realpath "$1")
+dir=$(mktemp -d) log=$(mktemp -d)
+trap 'chmod -R u+w "$dir"; rm -rf "$dir" "$log"' EXIT
+err=$log/err
+cd "$dir" || exit 1
 fail() { echo "FAIL: $*"; exit 1; }
+run() { timeout 20 "$capture" "$@"; }
+outputs=(raw text png gif y4m text-png)
 
-timeout 20 "$capture" --frames 3 --raw "$dir/f.bin" --text "$dir/t.txt" || fail "normal run exited $?"
-[ "$(stat -c %s "$dir/f.bin")" -eq 192000 ] || fail "3 frames are not 192000 bytes"
-[ "$(wc -l < "$dir/t.txt")" -eq 25 ] || fail "text screen is not 25 lines"
-grep -q '^ *Code∙∙∙∙∙∙∙∙∙∙Quillon$' "$dir/t.txt" || fail "credits missing from the text screen"
+run --frames 3 --raw f.bin --text t.txt || fail "normal run exited $?"
+[ "$(stat -c %s f.bin)" -eq 192000 ] || fail "3 frames are not 192000 bytes"
+[ "$(wc -l < t.txt)" -eq 25 ] || fail "text screen is not 25 lines"
+grep -q '^ *Code∙∙∙∙∙∙∙∙∙∙Quillon$' t.txt || fail "credits missing from the text screen"
 
-timeout 20 "$capture" --memory 1000 > "$dir/out"; code=$?
+run --memory 1000 > out; code=$?
 [ $code -eq 203 ] || fail "--memory 1000 exited $code"
-grep -qaE '^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.'$'\r''$' "$dir/out" || fail "report: $(od -c "$dir/out")"
-[ "$(stat -c %s "$dir/out")" -eq 33 ] || fail "stdout holds more than the report"
+grep -qaE '^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.'$'\r''$' out || fail "report: $(od -c out)"
+[ "$(stat -c %s out)" -eq 33 ] || fail "stdout holds more than the report"
 
-timeout 20 "$capture" --frames 5 --break-at 2 --raw "$dir/b.bin"; code=$?
+run --frames 5 --break-at 2 --raw b.bin; code=$?
 [ $code -eq 255 ] || fail "--break-at 2 exited $code"
-[ "$(stat -c %s "$dir/b.bin")" -eq 128000 ] || fail "break at 2 presented other than 2 frames"
+[ "$(stat -c %s b.bin)" -eq 128000 ] || fail "break at 2 presented other than 2 frames"
 
-for bad in "--frames 0" "--angles 1,2" "--angles 1,2,255" "--bogus" "--raw"; do
-  timeout 20 "$capture" $bad 2>/dev/null; code=$?
-  [ $code -eq 2 ] || fail "'$bad' exited $code, not 2"
+# Started at different times of day, the cube starts at different angles.
+for i in 1 2 3; do
+  run --raw "start$i.bin" || fail "random start $i"
+  sleep 0.05
 done
-timeout 20 "$capture" --help | grep -q -- '--angles' || fail "--help"
+[ "$(md5sum start?.bin | cut -d' ' -f1 | sort -u | wc -l)" -eq 3 ] ||
+  fail "three runs at different times started at the same angles"
+rm -f start?.bin
+
+# Usage errors: exit 2, and nothing made, emptied or replaced.
+echo earlier > keep
+before=$(ls -lA --time-style=+%s.%N)
+usage_cases=(
+  "--frames 0" "--angles 1,2" "--angles 1,2,255" "--bogus" "--raw" "--scale 17"
+  "--raw ''" "--text ''" "--png ''" "--gif ''" "--y4m ''" "--text-png ''"
+  "--raw - --gif -" "--y4m - --png -"
+  "--raw keep --y4m keep" "--text keep --png ./keep" "--gif keep --text-png $dir/keep"
+)
+for case in "${usage_cases[@]}"; do
+  eval "set -- $case"
+  run "$@" >/dev/null 2>"$err"; code=$?
+  [ $code -eq 2 ] || fail "'$case' exited $code, not 2"
+  grep -q '^cube-capture: ' "$err" || fail "'$case' did not say why: $(cat "$err")"
+  [ "$(ls -lA --time-style=+%s.%N)" = "$before" ] || fail "'$case' changed the folder"
+done
+run --help | grep -q -- '--y4m FILE' || fail "--help"
+
+# Outputs that cannot be opened stop the run before the demo starts: one line naming the file
+# and the reason, exit 1, and the other outputs (even one opened first) untouched.
+mkdir adir && echo inside > adir/file
+echo read-only > ro && chmod 444 ro
+bad_targets=("adir:Is a directory" "ro:Permission denied" "no/such/x:No such file or directory"
+             "adir/file/x:Not a directory")
+for opt in "${outputs[@]}"; do
+  other=--raw; [ "$opt" = raw ] && other=--text
+  for bad in "${bad_targets[@]}"; do
+    target=${bad%%:*} reason=${bad#*:}
+    before=$(ls -lAR --time-style=+%s.%N)
+    run --frames 3 "$other" keep "--$opt" "$target" 2>"$err"; code=$?
+    [ $code -eq 1 ] || fail "--$opt $target exited $code"
+    [ "$(cat "$err")" = "cube-capture: $target: $reason" ] || fail "--$opt $target said: $(cat "$err")"
+    [ "$(ls -lAR --time-style=+%s.%N)" = "$before" ] || fail "--$opt $target changed the folder"
+    [ "$(cat keep)" = earlier ] && [ "$(cat ro)" = read-only ] && [ "$(cat adir/file)" = inside ] ||
+      fail "--$opt $target changed a file"
+  done
+done
+
+# A failed write stops the run at once (the frames asked for would take hours), with one line
+# naming the file and the reason, exit 1; a device stays as it was, an earlier file whole.
+for opt in "${outputs[@]}"; do
+  # (the streams are written frame by frame, the pictures and the screen at the end)
+  frames=3
+  case $opt in raw | gif | y4m) frames=100000000 ;; esac
+  run --frames $frames "--$opt" /dev/full 2>"$err"; code=$?
+  [ $code -eq 1 ] || fail "--$opt /dev/full exited $code"
+  [ "$(cat "$err")" = "cube-capture: /dev/full: No space left on device" ] ||
+    fail "--$opt /dev/full said: $(cat "$err")"
+  [ -c /dev/full ] || fail "--$opt removed /dev/full"
+  # The file size limit reached (what a full disk does to the first byte too).
+  echo earlier > limited
+  before=$(ls -lA --time-style=+%s.%N)
+  # (standard error through a pipe, since the limit holds for any file)
+  (ulimit -f 0; exec timeout 20 "$capture" --frames 3 "--$opt" limited 2>&1) | cat > "$err"
+  code=${PIPESTATUS[0]}
+  [ $code -eq 1 ] || fail "--$opt over the size limit exited $code"
+  [ "$(cat "$err")" = "cube-capture: limited: File too large" ] || fail "--$opt limited said: $(cat "$err")"
+  [ "$(ls -lA --time-style=+%s.%N)" = "$before" ] || fail "--$opt over the size limit left a file"
+done
+
+# The demo's own end decides the exit status. With error 203 there is no frame: the pictures
+# and the video write nothing and keep what was there; the frames (none) and the screens are
+# written.
+for opt in png gif y4m; do echo earlier > "old.$opt"; done
+run --memory 1000 --png old.png --gif old.gif --y4m old.y4m --raw none.raw --text none.txt \
+  >/dev/null 2>"$err"; code=$?
+[ $code -eq 203 ] || fail "pictures with error 203 exited $code"
+for opt in png gif y4m; do
+  [ "$(cat "old.$opt")" = earlier ] || fail "error 203 replaced the earlier $opt"
+  grep -qx "cube-capture: old.$opt not written: no mode 13h frame was shown" "$err" ||
+    fail "no word about $opt: $(cat "$err")"
+done
+[ -f none.raw ] && [ ! -s none.raw ] && [ "$(wc -l < none.txt)" -eq 25 ] ||
+  fail "error 203 did not write the frames and the screen"
+
+# A finished output replaces an earlier file whole, with that file's permissions, through a
+# symbolic link into the file it names; no temporary file is left.
+echo earlier > mine && chmod 600 mine
+echo earlier > linked && ln -s linked link
+run --angles 1,2,3 --frames 2 --raw mine --y4m link || fail "replacing run exited $?"
+[ "$(stat -c '%s %a' mine)" = "128000 600" ] || fail "replaced raw: $(stat -c '%s %a' mine)"
+[ -L link ] && [ "$(head -c 9 linked)" = YUV4MPEG2 ] || fail "the link was not written through"
+[ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left: $(ls -A)"
+# A new file has the permissions the umask leaves, for every output.
+for opt in "${outputs[@]}"; do
+  (umask 027; exec timeout 20 "$capture" --frames 2 "--$opt" "new.$opt") || fail "new --$opt exited $?"
+  [ "$(stat -c %a "new.$opt")" = 640 ] || fail "new --$opt has mode $(stat -c %a "new.$opt")"
+done
+
+# A pipe is written as it is and stays a pipe.
+mkfifo fifo
+timeout 20 cat fifo > from-fifo &
+run --frames 2 --raw fifo || fail "--raw into a pipe exited $?"
+wait
+[ -p fifo ] && [ "$(stat -c %s from-fifo)" -eq 128000 ] || fail "the pipe did not carry 2 frames"
+
+# "-" is standard output, byte for byte what the file gets; the demo's own report then goes to
+# standard error.
+for opt in "${outputs[@]}"; do
+  run --angles 1,2,3 --frames 3 "--$opt" file.out || fail "--$opt to a file exited $?"
+  run --angles 1,2,3 --frames 3 "--$opt" - > stdout.out || fail "--$opt - exited $?"
+  cmp -s file.out stdout.out || fail "--$opt - differs from the file"
+done
+# A name of standard output writes through it, so that a shell's >> still appends.
+echo first > appended
+run --text /dev/stdout >> appended || fail "--text /dev/stdout exited $?"
+[ "$(head -1 appended)" = first ] && [ "$(wc -l < appended)" -eq 26 ] ||
+  fail "--text /dev/stdout >> did not append: $(head -2 appended)"
+run --raw - --text /dev/stdout > appended 2>/dev/null; code=$?
+[ $code -eq 2 ] || fail "- and /dev/stdout together exited $code"
+run --memory 1000 --raw - > out 2>"$err"; code=$?
+[ $code -eq 203 ] && [ ! -s out ] && grep -q '^Runtime error 203' "$err" ||
+  fail "with stdout taken the report did not go to stderr"
+
+# Ended by a signal halfway, the run leaves the earlier file and no temporary one.
+echo earlier > sig.png
+timeout 20 "$capture" --frames 100000000 --png sig.png &
+pid=$!
+sleep 0.5
+kill -TERM $pid
+wait $pid; code=$?
+[ $code -eq 143 ] || fail "SIGTERM ended the run with $code"
+[ "$(cat sig.png)" = earlier ] || fail "the signal cost the earlier file"
+[ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left after a signal: $(ls -A)"
 echo "capture: all checks passed"

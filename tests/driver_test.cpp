@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <regex>
+#include <set>
 #include <vector>
 
 #include "display/display.h"
 #include "geometry/cube.h"
 #include "geometry/sine_table.h"
+#include "platform/platform.h"
 #include "tests/support.h"
 
 namespace {
@@ -95,6 +99,60 @@ TEST(FrameLoop, FirstFrameShowsTheStartAnglesAdvancedOnce) {
     EXPECT_EQ(AngleY, 8);
     EXPECT_EQ(AngleZ, 9);
     EXPECT_EQ(CameraZ, -350);
+}
+
+// The start angles come from the generator seeded from the time of day: every start time gives
+// angles of its own, each in 0..254, and the three are drawn apart.
+TEST(StartUp, StartAnglesDifferWithTheTimeOfDayAndStayBelow255) {
+    std::set<std::array<int, 3>> triples;
+    std::array<std::set<int>, 3> seen;
+    int starts = 0, allEqual = 0;
+    for (uint8_t hour : {0, 7, 13, 23})
+        for (uint8_t minute : {0, 17, 42})
+            for (uint8_t second : {0, 11, 29, 59})
+                for (uint8_t hundredths : {0, 1, 33, 66, 99}) {
+                    DemoRun r;
+                    r.t.pc.random.Clock = [=] {
+                        return RandomGenerator::TimeOfDay{hour, minute, second, hundredths};
+                    };
+                    r.Key(0, Esc).Go();
+                    ASSERT_EQ(r.code, 0);
+                    // The one frame shows them advanced once, by 3, 1 and 2.
+                    std::array<int, 3> start = {uint8_t(AngleX - 3), uint8_t(AngleY - 1),
+                                                uint8_t(AngleZ - 2)};
+                    for (int axis = 0; axis < 3; ++axis) {
+                        EXPECT_LE(start[axis], 254) << int(hour) << ":" << int(minute) << ":"
+                                                    << int(second) << "." << int(hundredths);
+                        seen[axis].insert(start[axis]);
+                    }
+                    allEqual += start[0] == start[1] && start[1] == start[2];
+                    triples.insert(start);
+                    ++starts;
+                }
+    EXPECT_EQ(triples.size(), size_t(starts));                       // no two start times alike
+    for (const auto& values : seen) EXPECT_GT(values.size(), 120u) << "of 255 from 240 starts";
+    EXPECT_LT(allEqual, 3);
+}
+
+// Through the platform: Random(n) lies in 0..n-1 and reaches all of it, whatever the seed.
+TEST(StartUp, RandomNumbersCoverTheirRangeAndNoMore) {
+    for (uint16_t range : {1, 2, 7, 255, 256}) {
+        TestPc t;
+        int hundredths = 0;
+        t.pc.random.Clock = [&] {
+            return RandomGenerator::TimeOfDay{8, 15, 42, uint8_t(hundredths++ % 100)};
+        };
+        std::vector<int> count(range + 1);
+        t.Run([&] {
+            for (int seed = 0; seed < 100; ++seed) {
+                Randomize();
+                for (int i = 0; i < 50 * range; ++i) ++count[std::min<int>(Random(range), range)];
+            }
+        });
+        SCOPED_TRACE(range);
+        EXPECT_EQ(count[range], 0);  // never n itself
+        for (int v = 0; v < range; ++v) EXPECT_GT(count[v], 0) << v;
+    }
 }
 
 TEST(StartUp, RunsInOrderAndLoadsThePaletteAfterTheModeSet) {

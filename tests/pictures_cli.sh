@@ -22,15 +22,15 @@ timeout 20 "$capture" --frames 2 --png "$dir/small.png" --gif "$dir/small.gif" |
 [ "$(describe "$dir/small.png")" = "PNG 320x200 0|" ] || fail "small png: $(describe "$dir/small.png")"
 [ "$(describe "$dir/small.gif")" = "GIF 320x200 3|" ] || fail "small gif: $(describe "$dir/small.gif")"
 
-# No graphics frame at all: nothing to write, and no file left behind.
+# No graphics frame at all (error 203): nothing to write, no file left behind, and the demo's
+# own exit code.
 timeout 20 "$capture" --memory 1000 --png "$dir/none.png" --gif "$dir/none.gif" >/dev/null 2>&1
 code=$?
-[ $code -eq 1 ] || fail "--png without a frame exited $code"
+[ $code -eq 203 ] || fail "--png without a frame exited $code"
 [ ! -e "$dir/none.png" ] && [ ! -e "$dir/none.gif" ] || fail "a file was left without a frame"
-timeout 20 "$capture" --gif "$dir/missing/x.gif" 2>/dev/null; code=$?
-[ $code -eq 1 ] || fail "unwritable --gif exited $code"
+[ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "temporary files left: $(ls -A "$dir")"
 
-for bad in "--scale 0" "--scale 17" "--scale" "--png" "--gif" "--text-png"; do
+for bad in "--scale 0" "--scale 17" "--scale" "--png" "--gif" "--y4m" "--text-png"; do
   timeout 20 "$capture" $bad 2>/dev/null; code=$?
   [ $code -eq 2 ] || fail "'$bad' exited $code, not 2"
 done

@@ -1,19 +1,29 @@
-// The capture tool's picture writers: the files are decoded again with libpng and giflib and
-// compared with the frames the virtual display presented, pixel for pixel and colour for colour.
+// The capture tool's picture and video writers: the files are decoded again (libpng, giflib, and
+// the video by the standard's own formulas) and compared with the frames the virtual display
+// presented, pixel for pixel and colour for colour.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support.h"
+#include "tests/video_decode.h"
 #include "tools/gif_writer.h"
 #include "tools/png_writer.h"
 #include "tools/shown_frame.h"
+#include "tools/y4m_writer.h"
 
 namespace {
 
@@ -398,6 +408,108 @@ TEST(GifRecorder, FailsWithoutAFrameOrAFile) {
     EXPECT_FALSE(empty.Close(error));
     EXPECT_EQ(error, "no mode 13h frame was shown");
     std::remove(path.c_str());
+}
+
+TEST(Y4mRecorder, HeaderGivesSizeRateShapeAndSampling) {
+    const std::pair<Enlargement, const char*> cases[] = {
+        {{1, false}, "YUV4MPEG2 W320 H200 F70086:1000 Ip A5:6 C444 XCOLORRANGE=LIMITED\n"},
+        {{3, false}, "YUV4MPEG2 W960 H600 F70086:1000 Ip A5:6 C444 XCOLORRANGE=LIMITED\n"},
+        {{1, true}, "YUV4MPEG2 W320 H240 F70086:1000 Ip A1:1 C444 XCOLORRANGE=LIMITED\n"},
+        {{4, true}, "YUV4MPEG2 W1280 H960 F70086:1000 Ip A1:1 C444 XCOLORRANGE=LIMITED\n"},
+    };
+    for (auto [e, header] : cases) EXPECT_EQ(Y4mRecorder::Header(e), header);
+}
+
+TEST(Y4mRecorder, ColoursFollowBt709InLimitedRange) {
+    // The primaries tell the matrix apart: BT.601 would give red a Y' of 81, not 63.
+    const struct {
+        uint8_t rgb[3], ycbcr[3];
+    } cases[] = {
+        {{0, 0, 0}, {16, 128, 128}},   {{255, 255, 255}, {235, 128, 128}},
+        {{255, 0, 0}, {63, 102, 240}}, {{0, 255, 0}, {173, 42, 26}},
+        {{0, 0, 255}, {32, 240, 118}}, {{128, 128, 128}, {126, 128, 128}},
+    };
+    std::array<uint8_t, 768> rgb{};
+    for (size_t i = 0; i < std::size(cases); ++i) std::copy_n(cases[i].rgb, 3, &rgb[i * 3]);
+    std::array<uint8_t, 768> ycbcr = Y4mRecorder::YCbCr(rgb);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(std::vector<uint8_t>(&ycbcr[i * 3], &ycbcr[i * 3 + 3]),
+                  std::vector<uint8_t>(cases[i].ycbcr, cases[i].ycbcr + 3))
+            << int(cases[i].rgb[0]) << "," << int(cases[i].rgb[1]) << "," << int(cases[i].rgb[2]);
+}
+
+// Each presented frame, decoded again, shows the colours the display showed, pixel for pixel.
+TEST(Y4mRecorder, EveryFrameDecodesBackToTheShownColours) {
+    std::vector<Picture> frames = DemoFrames(5);
+    ASSERT_EQ(frames.size(), 5u);
+    for (Enlargement e : {Enlargement{1, false}, Enlargement{2, true}}) {
+        SCOPED_TRACE(testing::Message() << e.Width() << " x " << e.Height());
+        std::string path = TempPath("video.y4m"), error;
+        Y4mRecorder y4m;
+        ASSERT_TRUE(y4m.Open(path, e, error)) << error;
+        for (const Picture& p : frames) y4m.Add(p);
+        ASSERT_TRUE(y4m.Close(error)) << error;
+        DecodedY4m video = ReadY4m(path, size_t(e.Width()) * e.Height());
+        EXPECT_TRUE(video.WellFormed);
+        EXPECT_EQ(video.Header, Y4mRecorder::Header(e));
+        ASSERT_EQ(video.Frames.size(), frames.size());
+        for (size_t k = 0; k < frames.size(); ++k)
+            EXPECT_LE(LargestDifference(Bt709ToRgb(video.Frames[k]), ShownRgb(frames[k], e)), 2)
+                << "frame " << k;
+        EXPECT_NE(video.Frames[0], video.Frames[1]);
+        std::remove(path.c_str());
+    }
+}
+
+// A refresh that presented nothing new shows the frame before it again, so the video keeps
+// the display's time; pictures that are not presented frames are not taken.
+TEST(Y4mRecorder, OneFramePerRefreshRepeatingWhatStayedOnScreen) {
+    const Picture frames[] = {Frame(10, 0), Frame(11, 1), Frame(14, 1, 20)};
+    Picture text = Frame(12, 9);
+    text.Graphics = false;
+    Picture stale = Frame(13, 9);
+    stale.Fresh = false;
+    std::string path = TempPath("gaps.y4m"), error;
+    Y4mRecorder y4m;
+    ASSERT_TRUE(y4m.Open(path, {1, false}, error));
+    for (const Picture& p : {frames[0], frames[1], text, stale, frames[2]}) y4m.Add(p);
+    ASSERT_TRUE(y4m.Close(error)) << error;
+    DecodedY4m video = ReadY4m(path, 64000);
+    EXPECT_TRUE(video.WellFormed);
+    std::vector<int> shown;  // which of the frames each video frame shows
+    for (const auto& planes : video.Frames) {
+        std::vector<uint8_t> rgb = Bt709ToRgb(planes);
+        int which = -1;
+        for (int k = 0; k < 3; ++k)
+            if (LargestDifference(rgb, ShownRgb(frames[k], {1, false})) <= 2) which = k;
+        shown.push_back(which);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 1, 1, 2}));
+    std::remove(path.c_str());
+}
+
+TEST(Y4mRecorder, WithoutAFrameNothingIsWrittenAndAFailedWriteStopsIt) {
+    std::string path = TempPath("none.y4m"), error;
+    {
+        std::ofstream(path) << "earlier";
+        Y4mRecorder y4m;
+        ASSERT_TRUE(y4m.Open(path, {}, error));
+        EXPECT_FALSE(y4m.Close(error));
+        EXPECT_STREQ(error.c_str(), Y4mRecorder::NoFrame);
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    }
+    std::remove(path.c_str());
+
+    Y4mRecorder full;
+    ASSERT_TRUE(full.Open("/dev/full", {}, error)) << error;
+    full.Add(Frame(0, 0));
+    EXPECT_TRUE(full.Failed());
+    EXPECT_EQ(full.Error(), std::strerror(ENOSPC));
+    EXPECT_FALSE(full.Close(error));
+    EXPECT_EQ(error, std::strerror(ENOSPC));
+    struct stat st;
+    EXPECT_TRUE(stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 #include "tools/gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -27,18 +23,21 @@ GifRecorder::~GifRecorder() {
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
+int GifRecorder::WriteBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* recorder = static_cast<GifRecorder*>(gif->UserData);
+    return recorder->out_.Write(data, size_t(length)) ? length : 0;
+}
+
 bool GifRecorder::Open(const std::string& path, const Enlargement& enlargement,
                        std::string& error) {
-    // Opened here rather than by giflib, which would create the file readable by its owner only.
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (file < 0) {
-        error = std::strerror(errno);
+    if (!out_.Open(path)) {
+        error = out_.Error();
         return false;
     }
     int code = 0;
-    gif_ = EGifOpenFileHandle(file, &code);
+    gif_ = EGifOpen(this, WriteBytes, &code);
     if (!gif_) {
-        close(file);
+        out_.Discard();
         const char* why = GifErrorString(code);
         error = why ? why : "cannot be opened";
         return false;
@@ -51,12 +50,13 @@ bool GifRecorder::Open(const std::string& path, const Enlargement& enlargement,
 
 void GifRecorder::Fail() {
     if (!error_.empty()) return;
+    // A failed write has its own reason; giflib only knows that it failed.
     const char* why = GifErrorString(gif_->Error);
-    error_ = why ? why : "write failed";
+    error_ = out_.Failed() ? out_.Error() : why ? why : "write failed";
 }
 
 void GifRecorder::Add(const Picture& picture) {
-    if (!gif_ || !picture.Graphics || !picture.Fresh) return;
+    if (!gif_ || Failed() || !picture.Graphics || !picture.Fresh) return;
     std::array<uint8_t, 768> palette = ShownPalette(picture.Dac);
     if (!havePending_) {
         first_ = lastKept_ = picture.Refresh;
@@ -139,13 +139,15 @@ bool GifRecorder::Close(std::string& error) {
         Emit(pending_,
              Centiseconds(lastKept_ + Stride - first_) - Centiseconds(pending_.Refresh - first_));
     else
-        error_ = "no mode 13h frame was shown";
+        error_ = NoFrame;
     int code = 0;
     if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty()) {
         const char* why = GifErrorString(code);
-        error_ = why ? why : "cannot be closed";
+        error_ = out_.Failed() ? out_.Error() : why ? why : "cannot be closed";
     }
     gif_ = nullptr;
+    if (error_.empty() && !out_.Finish()) error_ = out_.Error();
+    out_.Discard();
     error = error_;
     return error_.empty();
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/vga.h"
+#include "tools/output_file.h"
 #include "tools/shown_frame.h"
 
 struct GifFileType;
@@ -36,12 +37,22 @@ class GifRecorder {
     GifRecorder& operator=(const GifRecorder&) = delete;
     ~GifRecorder();
 
+    // The reason Close gives when no frame was offered: there is nothing to write.
+    static constexpr const char* NoFrame = "no mode 13h frame was shown";
+
+    // Opens the output (see OutputFile: "-" is standard output).
     bool Open(const std::string& path, const Enlargement& enlargement, std::string& error);
     // Offers the picture of one refresh; only presented mode 13h frames (Graphics and Fresh)
     // are taken.
     void Add(const Picture& picture);
-    // Writes the last frame and the trailer. Returns false, with the reason, if any write of
-    // the recording failed.
+    // True once a write has failed (the reason is in Error()): nothing more is written.
+    bool Failed() const { return !error_.empty(); }
+    // Where it goes, for the caller to compare with its other outputs.
+    const OutputFile& Output() const { return out_; }
+    const std::string& Error() const { return error_; }
+    // Writes the last frame and the trailer and puts the file in place. Returns false, with the
+    // reason, if any write of the recording failed or no frame was offered; then the output is
+    // discarded (an earlier file of that name stays as it was).
     bool Close(std::string& error);
 
   private:
@@ -52,8 +63,11 @@ class GifRecorder {
         int Left = 0, Top = 0, Right = 0, Bottom = 0;  // source rectangle to store
     };
 
+    static int WriteBytes(GifFileType* gif, const uint8_t* data, int length);
     void Emit(const Frame& frame, uint64_t delay);
     void Fail();
+
+    OutputFile out_;
 
     GifFileType* gif_ = nullptr;
     Enlargement enlargement_;

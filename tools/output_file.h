@@ -1,0 +1,51 @@
+// One output of the capture tool, written so that nothing the tool did not create is removed or
+// truncated. A regular file is written to a temporary file beside it, which is renamed over it
+// only once it is complete and on disk: a failed run leaves an earlier file of that name whole.
+// Anything else (a device, a pipe, standard output named "-") is written directly and never
+// removed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // discards an output that was not finished
+
+    // Checks that `path` may be written and opens it (for a regular file, makes the temporary
+    // file). False, with the reason in Error(), when it cannot be.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Writes all of `data`. The first failure is kept and every later write fails too.
+    bool Write(const void* data, size_t size);
+    // Flushes the output to disk and puts a regular file in place. False on failure, when the
+    // temporary file is removed.
+    bool Finish();
+    // Closes the output; of a regular file only the temporary file is removed.
+    void Discard();
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+    bool Failed() const { return !error_.empty(); }
+    bool IsStandardOutput() const { return target_ == "-"; }
+    // What the output ends up as: the resolved path of a regular file, "-" for standard output,
+    // empty for a device or a pipe (which several outputs may share).
+    const std::string& Target() const { return target_; }
+
+    // On a signal that ends the process, the temporary files of every open output are removed
+    // before the signal takes its course. A file size limit (SIGXFSZ) becomes a failed write.
+    static void RemoveTemporariesOnSignals();
+    // Removes the temporary files of every open output now, for a run that stops at once.
+    static void RemoveTemporaries();
+
+  private:
+    bool Fail(int error);
+
+    std::string path_, target_, temporary_, error_;
+    int fd_ = -1;
+    int slot_ = -1;  // in the table of temporary files that the signal handler removes
+};
