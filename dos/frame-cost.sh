@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # frame-cost.sh DOS_BUILD [X,Y,Z ...]: the instructions of each frame's work (advance, clear, draw,
 # copy) in DOSBox, from each start triple over one whole period of the motion (256 frames), by
-# COST.COM; prints the average and the heaviest frame of each, and of all of them.
+# COST.COM; prints the average and the heaviest frame of each. With COSTS=FOLDER each frame's
+# count also goes to FOLDER/X,Y,Z.txt.
 set -euo pipefail
 build=$1
 shift
@@ -24,13 +25,16 @@ frames=${FRAMES:-256}
 DOSBOX_TIMEOUT=900 "$here/dosbox-run.sh" "$work/c" "fixed 2500"
 i=0
 for t in "$@"; do
-  python3 - "$work/c/C$i.BIN" "$t" <<'PY'
+  python3 - "$work/c/C$i.BIN" "$t" "${COSTS:-}" <<'PY'
 import struct, sys
 d = open(sys.argv[1], 'rb').read()
 c = struct.unpack('<%dH' % (len(d) // 2), d)
 scale = 20000 / (c[0] - c[1])
 cost = [(n - c[1]) * scale for n in c[2:]]
 heavy = max(range(len(cost)), key=lambda i: cost[i])
+if sys.argv[3]:
+    with open(sys.argv[3] + '/' + sys.argv[2] + '.txt', 'w') as out:
+        out.writelines('%d %.1f\n' % (i + 1, v) for i, v in enumerate(cost))
 print('%-12s frames %d  average %8.0f  heaviest %8.0f (frame %d)  lightest %8.0f' %
       (sys.argv[2], len(cost), sum(cost) / len(cost), cost[heavy], heavy + 1, min(cost)))
 PY

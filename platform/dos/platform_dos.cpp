@@ -218,11 +218,11 @@ extern "C" const uint16_t AddEntries[257];  // add_to_bytes.S
 // At most 256 bytes: one call into the unrolled additions. FS is free for this: the compiler
 // never uses it, and nothing else here does.
 inline void AddRun(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    uint32_t at = offset, n = count;
-    asm volatile("mov %w[seg], %%fs\n\tleaw -128(%[at],%[n]), %%di\n\tcallw *AddEntries(,%[n],2)"
-                 :
-                 : [seg] "r"(segment), [at] "r"(at), [n] "r"(n), "a"(value)
-                 : "di", "memory");
+    uint32_t n = count;  // the table index needs all 32 bits; the offset only its low 16
+    asm volatile("mov %[seg], %%fs\n\tleaw -128(%k[at],%[n]), %[at]\n\tcallw *AddEntries(,%[n],2)"
+                 : [at] "+D"(offset)
+                 : [seg] "rm"(segment), [n] "r"(n), "a"(value)
+                 : "memory");
 }
 
 // Longer runs, which the filler never makes, in pieces of 256.
@@ -236,13 +236,36 @@ inline void AddRun(uint16_t segment, uint16_t offset, uint16_t count, uint8_t va
 }
 }  // namespace
 
-// Inlined into the filler's row loop at link time: a run costs a few instructions besides its
-// additions, with no arguments pushed.
+// Inlined into the filler's row loop at link time, with its own copy of the unrolled additions,
+// so that a run costs a few instructions besides its additions: no arguments pushed, no call.
 void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    if (count > 256) [[unlikely]]
+    if (count > 256) [[unlikely]] {
         AddLongRun(segment, offset, count, value);
-    else
-        AddRun(segment, offset, count, value);
+        return;
+    }
+    uint32_t n = count;
+    asm volatile(
+        "mov %[seg], %%fs\n\t"
+        "leaw -128(%k[at],%[n]), %[at]\n\t"
+        "jmpw *AddTable%=(,%[n],2)\n\t"
+        ".pushsection .rodata\n\t"
+        ".balign 2\n"
+        "AddTable%=:\n\t"
+        ".set AddK, 0\n\t"
+        ".rept 257\n\t"
+        ".word AddEnd%= - 4 * AddK\n\t"
+        ".set AddK, AddK + 1\n\t"
+        ".endr\n\t"
+        ".popsection\n\t"
+        ".set AddK, 0\n\t"
+        ".rept 256\n\t"
+        ".byte 0x64, 0x00, 0x45, (AddK - 128) & 0xFF\n\t"
+        ".set AddK, AddK + 1\n\t"
+        ".endr\n"
+        "AddEnd%=:"
+        : [at] "+D"(offset)
+        : [seg] "rm"(segment), [n] "r"(n), "a"(value)
+        : "memory");
 }
 
 FarPointer HeapGet(uint16_t size) {
