@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # dosbox-run.sh FOLDER [CYCLES]: runs FOLDER/RUN.BAT in DOSBox with no window and no sound, the
 # folder mounted as C:, and waits for it to end (at most DOSBOX_TIMEOUT seconds, default 90).
-# CYCLES is DOSBox's cycles setting (default max).
+# CYCLES is DOSBox's cycles setting (default max). With DOSBOX_CONF=FILE the machine and the CPU
+# come from that file instead, and CYCLES is not used.
 set -euo pipefail
 folder=$(cd "$1" && pwd)
 cycles=${2:-max}
 conf=$(mktemp)
 trap 'rm -f "$conf"' EXIT
-cat >"$conf" <<CONF
+primary=()
+if [ -n "${DOSBOX_CONF:-}" ]; then
+  primary=(-conf "$DOSBOX_CONF")
+else
+  cat >"$conf" <<CONF
 [sdl]
 fullscreen=false
 [dosbox]
@@ -17,6 +22,9 @@ memsize=16
 core=normal
 cputype=386
 cycles=$cycles
+CONF
+fi
+cat >>"$conf" <<CONF
 [mixer]
 nosound=true
 [speaker]
@@ -31,7 +39,7 @@ CONF
 home=$(mktemp -d)
 trap 'rm -f "$conf"; rm -rf "$home"' EXIT
 if ! HOME=$home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout "${DOSBOX_TIMEOUT:-90}" dosbox -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1; then
+    timeout "${DOSBOX_TIMEOUT:-90}" dosbox "${primary[@]}" -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1; then
   echo "dosbox-run: DOSBox did not end by itself within ${DOSBOX_TIMEOUT:-90} s" >&2
   exit 1
 fi
