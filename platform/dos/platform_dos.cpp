@@ -222,7 +222,7 @@ inline void AddRun(uint16_t segment, uint16_t offset, uint16_t count, uint8_t va
     asm volatile("mov %[seg], %%fs\n\tleaw -128(%k[at],%[n]), %[at]\n\tcallw *AddEntries(,%[n],2)"
                  : [at] "+D"(offset)
                  : [seg] "rm"(segment), [n] "r"(n), "a"(value)
-                 : "memory");
+                 : "memory", "cc");
 }
 
 // Longer runs, which the filler never makes, in pieces of 256.
@@ -265,7 +265,7 @@ void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value
         "AddEnd%=:"
         : [at] "+D"(offset)
         : [seg] "rm"(segment), [n] "r"(n), "a"(value)
-        : "memory");
+        : "memory", "cc");
 }
 
 FarPointer HeapGet(uint16_t size) {
