@@ -17,9 +17,9 @@ trap 'rm -rf "$work"' EXIT
 jobs=${JOBS:-4}
 work_cycles=${WORK_CYCLES:-3000 4000 5000 6000 7000 8000}
 loop_cycles=${LOOP_CYCLES:-4000 5000 5100 5200 6000 7000}
-# The first start gives the heaviest frame of all 2^24 angle triples (frame 236); the others are
-# the fixed start of the README's picture and a few more.
-starts=${STARTS:-97,0,62 40,20,10 0,0,0 234,0,66 1,99,250}
+# The first start gives the heaviest frame of all 2^24 angle triples (frame 234), the second the
+# next heaviest in another orbit; then the start of the README's picture and two more.
+starts=${STARTS:-42,0,66 97,0,62 40,20,10 0,0,0 1,99,250}
 frames=260  # a whole period of 256, and the first frames once more
 
 # run_dos NAME CYCLES BATCH_LINES...: one DOSBox run in its own folder.

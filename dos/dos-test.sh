@@ -230,7 +230,7 @@ PY
 
 config)
   { echo "@echo off"
-    echo "LOOP 97 0 62 260 LOOP.TXT"
+    echo "LOOP 42 0 66 260 LOOP.TXT"
   } >"$bat"
   DOSBOX_CONF="$here/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-run.sh" "$work/c"
   if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
