@@ -55,7 +55,7 @@ icons: build
 
 # CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
 run-dos: build
-	dosbox $(BUILD)/dos/CUBE.COM -exit
+	dos/run-dosbox.sh $(BUILD)/dos/CUBE.COM
 
 bench-dos: build
 	dos/bench-dosbox.sh $(BUILD)/dos

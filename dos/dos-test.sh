@@ -13,8 +13,12 @@
 #            next key (Escape) is swallowed, the PC's own time runs on meanwhile
 #   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
 #            discarded, "^C" and a line end written, the display left in mode 13h
+#   shown    CUBE.COM itself: the frames it shows against cube-capture --raw from its start
+#   wrap     additions that wrap past 255, by runs and faces, byte for byte as on the virtual PC
+#   config   the settings of `make run-dos` (dosbox.conf): all valid, and the demo's loop holds
+#            70 frames a second there from the start with the heaviest frame
 set -euo pipefail
-case=$1 build=$2 host_screen=$3 capture=$4
+case=$1 build=$2 host_screen=$3 capture=$4 host_wrap=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -276,6 +280,65 @@ pause)
   ticks=$(($(cat "$work/c/T2.TXT") - $(cat "$work/c/T1.TXT")))
   [ $((ticks * 10000 / 182)) -ge "$paused_ms" ] ||
     fail "the PC saw $ticks timer ticks, less than the pause's $paused_ms ms"
+  ;;
+
+shown)
+  # CAPTURE copies the screen at each of CUBE's key polls, right after its copy of the frame,
+  # and reads its angles at the first, which are the random start angles advanced once.
+  shown=12
+  at=()
+  for v in AngleX AngleY AngleZ; do
+    at+=("$(nm "$build/CUBE.ELF" | awk -v v="$v" '$3 == v { print $1 }')")
+  done
+  { echo "@echo off"
+    echo "CAPTURE $shown SHOWN.BIN ${at[*]} CUBE.COM"
+    record shown
+  } >"$bat"
+  run
+  code=$(exit_code shown)
+  [ "$code" = 0 ] || fail "CAPTURE CUBE.COM: exit code '${code}', expected 0"
+  read -r x y z < <(od -An -tu1 -N3 "$work/c/SHOWN.BIN" 2>/dev/null)
+  if [ -n "${z:-}" ]; then
+    start="$(((x + 253) % 256)),$(((y + 255) % 256)),$(((z + 254) % 256))"
+    "$capture" --angles "$start" --frames "$shown" --raw "$work/host.raw" >/dev/null
+    tail -c +4 "$work/c/SHOWN.BIN" >"$work/shown.raw"
+    cmp "$work/host.raw" "$work/shown.raw" || fail "from start angles $start: the frames differ"
+  else
+    fail "no angles captured"
+  fi
+  ;;
+
+wrap)
+  { echo "@echo off"
+    echo "WRAP CASE.BIN PATTERN.BIN"
+    record wrap
+  } >"$bat"
+  run
+  code=$(exit_code wrap)
+  [ "$code" = 0 ] || fail "WRAP: exit code '${code}', expected 0"
+  "$host_wrap" "$work/case.bin" "$work/pattern.bin"
+  # 250 and 255 at (100, 50) and (101, 50) under colour 6: 0 and 5; the row below gets 6.
+  python3 - "$work/c/CASE.BIN" <<'PY' || fail "the wrap-around case is wrong on DOS"
+import sys
+d = open(sys.argv[1], 'rb').read()
+want = bytearray(64000)
+want[50 * 320 + 101] = 5
+want[51 * 320 + 100] = want[51 * 320 + 101] = 6  # the face's second row
+sys.exit(d != bytes(want))
+PY
+  cmp "$work/case.bin" "$work/c/CASE.BIN" || fail "the case differs from the virtual PC's"
+  cmp "$work/pattern.bin" "$work/c/PATTERN.BIN" || fail "the pattern differs from the virtual PC's"
+  ;;
+
+config)
+  { echo "@echo off"
+    echo "LOOP 42 0 66 260 LOOP.TXT"
+  } >"$bat"
+  DOSBOX_CONF="$here/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-run.sh" "$work/c"
+  if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
+  result=$(tr -d '\r' <"$work/c/LOOP.TXT" 2>/dev/null || true)
+  [[ "$result" =~ ^frames\ 260\ .*\ missed\ 0$ ]] ||
+    fail "at the settings of make run-dos: '$result', expected 260 frames and none missed"
   ;;
 
 *)

@@ -216,12 +216,18 @@ void VideoBiosSetMode(uint8_t mode) {
     VideoBios(mode);
 }
 
+// Pairs of words as one 32-bit store each (the 386 does a word and a doubleword in the same
+// time), and the odd word last: the same bytes in the same upward order.
 void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
     uint16_t target = 0;
-    asm volatile("mov %%es, %%dx\n\tmov %w[seg], %%es\n\trep stosw\n\tmov %%dx, %%es"
-                 : "+c"(count), "+D"(target)
-                 : [seg] "r"(segment), "a"(value)
-                 : "dx", "memory");
+    uint32_t pair = uint32_t{value} << 16 | value;
+    uint16_t pairs = count >> 1;
+    asm volatile(
+        "mov %%es, %%dx\n\tmov %w[seg], %%es\n\trep stosl\n\ttest $1, %b[odd]\n\tjz 1f\n\t"
+        "stosw\n1:\tmov %%dx, %%es"
+        : "+c"(pairs), "+D"(target)
+        : [seg] "r"(segment), "a"(pair), [odd] "q"(count)
+        : "dx", "memory", "cc");
 }
 
 void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
@@ -234,7 +240,61 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
         : "dx", "memory");
 }
 
-// AddToBytes is in add_to_bytes.S.
+namespace {
+extern "C" const uint16_t AddEntries[257];  // add_to_bytes.S
+
+// At most 256 bytes: one call into the unrolled additions. FS is free for this: the compiler
+// never uses it, and nothing else here does.
+inline void AddRun(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    uint32_t n = count;  // the table index needs all 32 bits; the offset only its low 16
+    asm volatile("mov %[seg], %%fs\n\tleaw -128(%k[at],%[n]), %[at]\n\tcallw *AddEntries(,%[n],2)"
+                 : [at] "+D"(offset)
+                 : [seg] "rm"(segment), [n] "r"(n), "a"(value)
+                 : "memory", "cc");
+}
+
+// Longer runs, which the filler never makes, in pieces of 256.
+[[gnu::noinline]] void AddLongRun(uint16_t segment, uint16_t offset, uint16_t count,
+                                  uint8_t value) {
+    for (; count > 256; count = static_cast<uint16_t>(count - 256)) {
+        AddRun(segment, offset, 256, value);
+        offset = static_cast<uint16_t>(offset + 256);
+    }
+    AddRun(segment, offset, count, value);
+}
+}  // namespace
+
+// Inlined into the filler's row loop at link time, with its own copy of the unrolled additions,
+// so that a run costs a few instructions besides its additions: no arguments pushed, no call.
+void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    if (count > 256) [[unlikely]] {
+        AddLongRun(segment, offset, count, value);
+        return;
+    }
+    uint32_t n = count;
+    asm volatile(
+        "mov %[seg], %%fs\n\t"
+        "leaw -128(%k[at],%[n]), %[at]\n\t"
+        "jmpw *AddTable%=(,%[n],2)\n\t"
+        ".pushsection .rodata\n\t"
+        ".balign 2\n"
+        "AddTable%=:\n\t"
+        ".set AddK, 0\n\t"
+        ".rept 257\n\t"
+        ".word AddEnd%= - 4 * AddK\n\t"
+        ".set AddK, AddK + 1\n\t"
+        ".endr\n\t"
+        ".popsection\n\t"
+        ".set AddK, 0\n\t"
+        ".rept 256\n\t"
+        ".byte 0x64, 0x00, 0x45, (AddK - 128) & 0xFF\n\t"
+        ".set AddK, AddK + 1\n\t"
+        ".endr\n"
+        "AddEnd%=:"
+        : [at] "+D"(offset)
+        : [seg] "rm"(segment), [n] "r"(n), "a"(value)
+        : "memory", "cc");
+}
 
 FarPointer HeapGet(uint16_t size) {
     uint16_t segment = dos::Allocate(static_cast<uint16_t>((size + 15u) >> 4));
