@@ -40,11 +40,11 @@ uint8_t Cell(const TestPc& t, int row, int column, int byte) {
 }  // namespace
 
 // Started from a 40-column text mode too, the credits land on the 80-column screen of mode 3.
-class CreditsFrom : public ::testing::TestWithParam<uint8_t> {};
+class CreditsFrom : public ::testing::TestWithParam<int> {};
 
 TEST_P(CreditsFrom, ScreenAfterANormalRun) {
     TestPc t;
-    t.pc.vga.SetMode(GetParam());
+    t.pc.vga.SetMode(uint8_t(GetParam()));
     t.pc.keyboard.Push({0x01, 27});
     ASSERT_EQ(t.RunDemo(), 0);
     EXPECT_EQ(t.pc.vga.Mode(), 3);
