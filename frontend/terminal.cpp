@@ -1,17 +1,20 @@
 // The terminal front end: the demo on the virtual PC in real time, drawn with chafa in the
 // terminal it was started from, with the terminal's keys as the PC's keyboard. The tty's state
 // is in tty.cpp, the writer thread in terminal_writer.cpp, the painting in terminal_painter.cpp.
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "frontend/front_ends.h"
 #include "frontend/signals.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_painter.h"
+#include "frontend/terminal_signals.h"
 #include "frontend/terminal_writer.h"
 #include "frontend/tty.h"
 #include "host/machine.h"
@@ -37,6 +40,7 @@ class TtyOutput : public TerminalOutput {
         if (Tty.restored) return true;
         return WriteAll(Tty.output, text.data(), text.size(), 1000, &Abandon);
     }
+    void Retaken() override { Tty.restored = false; }
     std::atomic<bool> Abandon{false};
 };
 
@@ -55,9 +59,12 @@ class TerminalFrontEnd : public FrontEnd {
 
     void PollKeys(Keyboard& keyboard) override {
         if (TakeBreakSignal()) keyboard.RaiseBreak();
+        if (TakeContinued() || awaitingForeground_) TakeUpAgain();
         char bytes[256];
         ssize_t n;
-        while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys_.Feed(bytes, size_t(n));
+        // Keys are read only while the terminal is ours.
+        while (Tty.rawModes && (n = ReadKeys(bytes, sizeof bytes)) > 0)
+            keys_.Feed(bytes, size_t(n));
         for (Keystroke key : keys_.Take(Milliseconds())) keyboard.Push(key);
     }
 
@@ -72,6 +79,26 @@ class TerminalFrontEnd : public FrontEnd {
     const std::string& StandardOutput() const { return standardOutput_; }
 
   private:
+    // After a continue: in the foreground the terminal is taken again and drawn anew. Continued
+    // in the background, it is left to the shell (handing it back stops us again if it was still
+    // ours) and taken once the shell brings us to the foreground, which needs no continue.
+    void TakeUpAgain() {
+        awaitingForeground_ = tcgetpgrp(Tty.input) != getpgrp();
+        if (awaitingForeground_) {
+            if (Tty.rawModes) RestoreTerminal();
+        } else if (EnterRawModes()) {
+            writer_.Retake();
+        }
+    }
+
+    // A read that never waits, whatever modes the terminal was left in.
+    static ssize_t ReadKeys(char* bytes, size_t size) {
+        pollfd ready{Tty.input, POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return 0;
+        return read(Tty.input, bytes, size);
+    }
+
+    bool awaitingForeground_ = false;
     TerminalWriter& writer_;
     KeyDecoder keys_;
     bool textIsOurs_ = false;
@@ -85,6 +112,15 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
+    // Without a terminal type its sequences are unknown, and a dumb terminal has none.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || !std::strcmp(term, "dumb")) {
+        std::fputs(
+            "cube: this terminal cannot show the picture (TERM is unset or dumb); "
+            "try --window\n",
+            stderr);
+        return 1;
+    }
     OpenTerminalOutput();
     InstallBreakSignals();
     InstallTerminalSignals();

@@ -39,6 +39,15 @@ void TerminalPainter::Resize(TerminalSize size) {
     if (alternateScreen_) Send("\x1b[0m\x1b[2J");
 }
 
+void TerminalPainter::Retake(TerminalSize size) {
+    size_ = size;
+    cells_.Invalidate();
+    shownValid_ = false;
+    alternateScreen_ = cursorHidden_ = false;
+    output_.Record(false, false);
+    output_.Retaken();
+}
+
 void TerminalPainter::Draw(const Picture& picture, bool textIsOurs) {
     textIsOurs_ = textIsOurs_ || textIsOurs;
     if (picture.Graphics) {

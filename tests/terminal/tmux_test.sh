@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal front end as a person at a terminal meets it, in a tmux pane on a private server:
-# the picture, keys that must not end it, Escape and the credits, the break and crash signals,
-# and the terminal left as it was found.
+# the picture, keys that must not end it, Escape and the credits, every signal that ends it,
+# suspend and resume in a job-control shell, and the terminal left as it was found.
 set -u
 cube=$1
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
@@ -23,10 +23,11 @@ fail() {
 start() {
     session=$1
     shift
-    rm -f "$dir"/{before,after,status,pid}
+    rm -f "$dir"/{before,after,status,pid,stderr}
     cat > "$dir/run.sh" <<EOF
+ulimit -c 0
 stty -a > "$dir/before"
-sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" --terminal'
+sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" --terminal' 2> "$dir/stderr"
 echo \$? > "$dir/status.tmp"
 stty -a > "$dir/after"
 mv "$dir/status.tmp" "$dir/status"
@@ -80,21 +81,82 @@ rule=$(printf '▄%.0s' $(seq 66))
 [ "$(sed -n 11p "$dir/credits")" = "$(printf '▄%.0s' $(seq 80))" ] || fail "the bottom rule is not on row 11"
 t kill-session -t keys
 
-# The break signals end it with 255, a crash signal with its own status; the terminal is left as
-# it was each time. These runs take true colour.
-for signal in INT TERM HUP SEGV; do
+# Every signal that would end the process: the break signals end the demo with 255, the others
+# as they would have (the shell's 128 + the signal's number); the terminal is left as it was each
+# time. These runs take true colour.
+for signal in INT TERM HUP QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM STKFLT XCPU XFSZ \
+    VTALRM PROF IO PWR SYS RTMIN RTMAX; do
     start "sig$signal" COLORTERM=truecolor
     within 10 picture_shown || fail "$signal: no picture appeared"
     kill -s "$signal" "$(cat "$dir/pid")"
     within 10 ended || fail "$signal did not end the demo"
     case $signal in
-        SEGV) expected=$((128 + 11)) ;;
-        *) expected=255 ;;
+        INT | TERM | HUP) expected=255 ;;
+        *) expected=$((128 + $(kill -l "$signal"))) ;;
     esac
     [ "$(status)" = "$expected" ] || fail "$signal: exit status $(status), not $expected"
     modes_kept "$signal"
     back_to_normal_screen "$signal"
     t kill-session -t "sig$signal"
+done
+
+# A terminal that cannot show the picture: one line that points to the window, and exit 1.
+for how in "-u TERM" "TERM=dumb"; do
+    start dumb "$how"
+    within 10 ended || fail "$how: the demo did not end"
+    [ "$(status)" = 1 ] || fail "$how: exit status $(status), not 1"
+    [ "$(wc -l < "$dir/stderr")" = 1 ] && grep -q -- --window "$dir/stderr" ||
+        fail "$how: not one line that suggests --window: $(cat "$dir/stderr")"
+    [ "$(pane | grep -c '[^ ]')" = 0 ] || fail "$how: something was drawn"
+    modes_kept "$how"
+    t kill-session -t dumb
+done
+
+# Stopped from outside in a job-control shell, and resumed with fg: the terminal is the shell's
+# while stopped (a stop signal the demo can catch hands it back first), the picture comes back
+# after fg, and Escape ends it as usual. "bg" continues it in the background first, where it
+# must leave the terminal alone until fg.
+for case in TSTP TTIN TTOU STOP "TSTP bg"; do
+    set -- $case
+    signal=$1 background=${2:-}
+    session="job$signal$background"
+    rm -f "$dir"/{before,after,status}
+    t new-session -d -s "$session" -x 160 -y 50 "env PS1='$ ' bash --norc --noprofile -i" ||
+        fail "tmux cannot start"
+    shell=$(flag pane_pid)
+    t send-keys -t "$session" "stty -a > $dir/before; COLORTERM=truecolor $cube --terminal" Enter
+    within 10 picture_shown || fail "$case: no picture appeared"
+    within 5 pgrep -P "$shell" >/dev/null || fail "$case: cube is not the shell's child"
+    pid=$(pgrep -P "$shell")
+    kill -s "$signal" "$pid"
+    stopped() { [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; }
+    within 5 stopped || fail "$case: not stopped"
+    prompt() { pane | grep -q 'Stopped'; }
+    within 5 prompt || fail "$case: the shell does not say it stopped"
+    if [ "$signal" != STOP ]; then
+        back_to_normal_screen "$case"
+    fi
+    if [ -n "$background" ]; then
+        t send-keys -t "$session" "bg" Enter
+        sleep 1
+        [ "$(flag alternate_on)" = 0 ] || fail "$case: the background demo took the screen"
+        t send-keys -t "$session" "echo still-mine" Enter
+        within 5 sh -c "timeout 10 tmux -L '$socket' capture-pane -p -t '$session' | grep -q '^still-mine'" ||
+            fail "$case: the shell lost its terminal to the background demo"
+    fi
+    t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
+    resumed() { [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] && picture_shown; }
+    within 10 resumed || fail "$case: the picture did not come back after fg"
+    first=$(pane)
+    sleep 0.5
+    [ "$(pane)" != "$first" ] || fail "$case: the picture does not move after fg"
+    t send-keys -t "$session" Escape
+    within 10 ended || fail "$case: Escape did not end the demo after fg"
+    [ "$(status)" = 0 ] || fail "$case: exit status $(status), not 0"
+    modes_kept "$case"
+    back_to_normal_screen "$case"
+    pane | grep -q 'Quillon/code' || fail "$case: no credits after the end"
+    t kill-session -t "$session"
 done
 
 # A smaller window: the picture fits it again.
