@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "frontend/front_ends.h"
+#include "frontend/lost_display.h"
 #include "frontend/signals.h"
 #include "frontend/window_keys.h"
 #include "frontend/window_presentation.h"
@@ -166,6 +167,7 @@ class Window : public FrontEnd {
 
     // After a normal end the credits stay on the screen until the user has read them.
     int AfterEnd(Machine& pc, int code) override {
+        SetLostDisplayStatus(code);
         if (code == 0) ShowUntilDismissed(pc);
         return code;
     }
@@ -312,6 +314,8 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
             SDL_Quit();
             return 1;
         }
+        SetLostDisplayStatus(255);
+        WatchForLostDisplay();
         code = Run(pc, entry, window);
     }
     SDL_Quit();
