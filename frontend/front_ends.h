@@ -10,6 +10,9 @@ struct FrontEndOptions {
 
 // The window: false from WindowAvailable when no display can be opened.
 bool WindowAvailable();
+// NoWindow from RunWindow when the display has no window to offer (no renderer for its visual,
+// say), the reason already on stderr: nothing has run yet.
+constexpr int NoWindow = -1;
 int RunWindow(const FrontEndOptions& options, ProgramEntry entry);
 
 // The terminal that `cube` was started from: false when standard input or output is not one.

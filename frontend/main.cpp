@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
             std::fputs("cube: no display to open a window on\n", stderr);
             return 1;
         }
-        return RunWindow(options, MainProgram);
+        int code = RunWindow(options, MainProgram);
+        if (code != NoWindow) return code;
+        // A display without a usable window is as good as none when there is a terminal.
+        if (choice == Window || !TerminalAvailable()) return 1;
     }
     if (TerminalAvailable()) return RunTerminal(options, MainProgram);
     std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"

@@ -312,7 +312,7 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
         if (!window.Open(options.Fullscreen)) {
             std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
             SDL_Quit();
-            return 1;
+            return NoWindow;
         }
         SetLostDisplayStatus(255);
         WatchForLostDisplay();

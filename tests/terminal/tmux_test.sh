@@ -27,7 +27,7 @@ start() {
     cat > "$dir/run.sh" <<EOF
 ulimit -c 0
 stty -a > "$dir/before"
-sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" --terminal' 2> "$dir/stderr"
+sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" ${choice---terminal}' 2> "$dir/stderr"
 echo \$? > "$dir/status.tmp"
 stty -a > "$dir/after"
 mv "$dir/status.tmp" "$dir/status"
@@ -111,6 +111,25 @@ for how in "-u TERM" "TERM=dumb"; do
     modes_kept "$how"
     t kill-session -t dumb
 done
+
+# A display with no window to offer (8-bit colour, which no renderer takes): the automatic
+# choice shows the demo in the terminal, as it does without a display.
+if command -v Xvfb >/dev/null 2>&1; then
+    exec {ready}<> <(:)
+    Xvfb -displayfd "$ready" -screen 0 1024x768x8 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 20 -u "$ready" number || fail "Xvfb did not start"
+    choice="" start eightbit "DISPLAY=:$number"
+    within 10 picture_shown || fail "8-bit display: no picture in the terminal"
+    t send-keys -t eightbit Escape
+    within 10 ended || fail "8-bit display: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "8-bit display: exit status $(status), not 0"
+    modes_kept "8-bit display"
+    kill "$xvfb"
+    t kill-session -t eightbit
+else
+    echo "Xvfb is not installed: the 8-bit display case is skipped"
+fi
 
 # Stopped from outside in a job-control shell, and resumed with fg: the terminal is the shell's
 # while stopped (a stop signal the demo can catch hands it back first), the picture comes back
