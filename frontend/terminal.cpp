@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frontend/front_ends.h"
+#include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_painter.h"
@@ -19,6 +20,7 @@
 #include "frontend/tty.h"
 #include "host/machine.h"
 #include "port/front_end.h"
+#include "render/screen.h"
 
 extern char** environ;
 
@@ -54,6 +56,7 @@ class TerminalFrontEnd : public FrontEnd {
     void Show(const Picture& picture) override {
         // Once the program has set a mode, the terminal's screen is the PC's.
         if (picture.Graphics) textIsOurs_ = true;
+        shown_ = picture;
         if (picture.Fresh) writer_.Post(picture, textIsOurs_);
     }
 
@@ -65,7 +68,16 @@ class TerminalFrontEnd : public FrontEnd {
         // Keys are read only while the terminal is ours.
         while (Tty.rawModes && (n = ReadKeys(bytes, sizeof bytes)) > 0)
             keys_.Feed(bytes, size_t(n));
-        for (Keystroke key : keys_.Take(Milliseconds())) keyboard.Push(key);
+        for (Keystroke key : keys_.Take(Milliseconds())) {
+            if (!IsScreenshotKey(key)) {
+                keyboard.Push(key);
+                continue;
+            }
+            // Its line waits until the terminal is the user's again.
+            messages_ +=
+                SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh)) +
+                "\n";
+        }
     }
 
     void Output(std::string_view text) override { standardOutput_ += text; }
@@ -77,6 +89,7 @@ class TerminalFrontEnd : public FrontEnd {
     }
 
     const std::string& StandardOutput() const { return standardOutput_; }
+    const std::string& Messages() const { return messages_; }
 
   private:
     // After a continue: in the foreground the terminal is taken again and drawn anew. Continued
@@ -103,6 +116,8 @@ class TerminalFrontEnd : public FrontEnd {
     KeyDecoder keys_;
     bool textIsOurs_ = false;
     std::string standardOutput_;
+    std::string messages_;  // for stderr once the terminal is restored
+    Picture shown_;         // the latest picture, for screenshots
 };
 
 }  // namespace
@@ -132,7 +147,7 @@ int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
     }
 
     int code = 0;
-    std::string standardOutput;
+    std::string standardOutput, messages;
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
@@ -146,10 +161,12 @@ int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
         TerminalFrontEnd frontEnd(writer);
         code = Run(machine, entry, frontEnd);
         standardOutput = frontEnd.StandardOutput();
+        messages = frontEnd.Messages();
     }
     RestoreTerminal();
     RemoveTerminalSignals();
     CloseTerminalOutput();
+    std::fputs(messages.c_str(), stderr);
     if (!standardOutput.empty()) {
         std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout);
         std::fflush(stdout);

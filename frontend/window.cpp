@@ -12,6 +12,7 @@
 
 #include "frontend/front_ends.h"
 #include "frontend/lost_display.h"
+#include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/window_keys.h"
 #include "frontend/window_presentation.h"
@@ -128,6 +129,7 @@ class Window : public FrontEnd {
 
     // One picture per emulated refresh, whatever the display's own rate.
     void Show(const Picture& picture) override {
+        shown_ = picture;
         if (presentation_->Take(picture)) Present();
     }
 
@@ -145,6 +147,7 @@ class Window : public FrontEnd {
                     if (action.What == KeyAction::Break) keyboard.RaiseBreak();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
+                    if (action.What == KeyAction::Screenshot && !event.key.repeat) TakeScreenshot();
                     break;
                 }
                 case SDL_TEXTINPUT:
@@ -199,6 +202,8 @@ class Window : public FrontEnd {
                 KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
                 if (action.What == KeyAction::ToggleFullscreen)
                     ToggleFullscreen();
+                else if (action.What == KeyAction::Screenshot)
+                    TakeScreenshot();
                 else if (!IsModifier(event.key.keysym.sym))
                     done = true;
             } while (SDL_PollEvent(&event));
@@ -207,6 +212,13 @@ class Window : public FrontEnd {
     }
 
   private:
+    // What the screen shows now, in the blink phases it shows.
+    void TakeScreenshot() {
+        std::string line =
+            SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh));
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
     // A GL whose renderer string names one of Mesa's CPU rasterisers.
     static bool RasterisesOnCpu(SDL_Renderer* renderer) {
         SDL_RendererInfo info;
@@ -287,6 +299,7 @@ class Window : public FrontEnd {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     std::unique_ptr<WindowPresentation> presentation_;
+    Picture shown_;  // the latest picture, for screenshots
 };
 
 }  // namespace

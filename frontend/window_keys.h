@@ -15,6 +15,7 @@ struct KeyAction {
         Press,             // put Key into the BIOS buffer
         Break,             // Ctrl+Break
         ToggleFullscreen,  // kept by the front end
+        Screenshot,        // PrtSc: kept by the front end
     } What = None;
     Keystroke Key{0, 0};
 };

@@ -3,7 +3,7 @@
 # the picture, keys that must not end it, Escape and the credits, every signal that ends it,
 # suspend and resume in a job-control shell, and the terminal left as it was found.
 set -u
-cube=$1
+cube=$(realpath "$1")
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
 dir=$(mktemp -d)
@@ -26,6 +26,7 @@ start() {
     rm -f "$dir"/{before,after,status,pid,stderr}
     cat > "$dir/run.sh" <<EOF
 ulimit -c 0
+cd "$dir"
 stty -a > "$dir/before"
 sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" ${choice---terminal}' 2> "$dir/stderr"
 echo \$? > "$dir/status.tmp"
@@ -80,6 +81,26 @@ rule=$(printf '▄%.0s' $(seq 66))
 [ "$(sed -n 1p "$dir/credits")" = "▄  ▄▄  $rule  ▄▄  ▄" ] || fail "the top rule is not on the first row"
 [ "$(sed -n 11p "$dir/credits")" = "$(printf '▄%.0s' $(seq 80))" ] || fail "the bottom rule is not on row 11"
 t kill-session -t keys
+
+# Ctrl-P saves a screenshot in the current folder and does not reach the demo; its line comes
+# on stderr once the terminal is the user's again.
+start shot
+within 10 picture_shown || fail "screenshot: no picture appeared"
+t send-keys -t shot C-p
+sleep 1
+ended && fail "Ctrl-P ended the demo"
+[ -s "$dir/stderr" ] && fail "screenshot: a line on stderr while the demo runs: $(cat "$dir/stderr")"
+t send-keys -t shot Escape
+within 10 ended || fail "screenshot: Escape did not end the demo"
+[ "$(status)" = 0 ] || fail "screenshot: exit status $(status), not 0"
+grep -q '^cube: screenshot cube-[0-9-]*\.png$' "$dir/stderr" || fail "screenshot: no line names it: $(cat "$dir/stderr")"
+shot="$dir/$(sed -n 's/^cube: screenshot //p' "$dir/stderr")"
+[ -s "$shot" ] || fail "screenshot: $shot is not in the current folder"
+if command -v identify >/dev/null 2>&1; then
+    [ "$(identify -format %wx%h "$shot")" = 1280x960 ] || fail "screenshot: not 1280 x 960"
+fi
+rm -f "$shot"
+t kill-session -t shot
 
 # Every signal that would end the process: the break signals end the demo with 255, the others
 # as they would have (the shell's 128 + the signal's number); the terminal is left as it was each

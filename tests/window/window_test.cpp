@@ -2,6 +2,7 @@
 // program ends. Keys go in through xdotool, pictures come out through ImageMagick's import.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -286,6 +288,86 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_FALSE(cube_->Wait(500ms));
     Key("space");  // ends it before the key's release, which xdotool then fails to send
     EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
+// Decodes a PNG as (red, green, blue) per pixel.
+Shot ReadPng(const std::string& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Shot shot;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    shot.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.Rgb.data(), 0, nullptr)) return Shot{};
+    shot.Width = int(image.width), shot.Height = int(image.height);
+    return shot;
+}
+
+// PrtSc saves what the window shows in the current folder, names it on stderr, and reaches
+// nothing else: the demo goes on, and on the credits it does not dismiss them. The credits'
+// screenshot is the renderer's picture of them at 1280 x 960.
+TEST_F(WindowTest, PrtScSavesTheScreen) {
+    std::string folder = ::testing::TempDir() + "cube-prtsc-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    std::string errors = folder + "/stderr";
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.c_str()), 0);  // cube's current folder is this one
+    StartCube(errors);
+    ASSERT_EQ(chdir(here), 0);
+    // The names that the stderr lines give, once there are `count` of them.
+    auto saved = [&](size_t count) {
+        std::vector<std::string> names;
+        for (auto end = Clock::now() + 10s; Clock::now() < end;
+             std::this_thread::sleep_for(100ms)) {
+            names.clear();
+            std::ifstream in(errors);
+            for (std::string line; std::getline(in, line);) names.push_back(line);
+            if (names.size() >= count) break;
+        }
+        for (std::string& name : names) {
+            EXPECT_EQ(name.rfind("cube: screenshot cube-", 0), 0u) << name;
+            name = folder + "/" + name.substr(name.rfind(' ') + 1);
+        }
+        return names;
+    };
+
+    WaitForCube();
+    ASSERT_TRUE(Key("Print"));
+    auto names = saved(1);
+    ASSERT_EQ(names.size(), 1u);
+    Shot cube = ReadPng(names[0]);
+    EXPECT_EQ(cube.Width, 1280);
+    EXPECT_EQ(cube.Height, 960);
+    EXPECT_GE(RampColours(cube), 3) << "the screenshot does not show the cube";
+    EXPECT_FALSE(cube_->Wait(300ms)) << "PrtSc ended the demo";
+
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    ASSERT_TRUE(Key("Print"));
+    names = saved(2);
+    ASSERT_EQ(names.size(), 2u);
+    Shot text = ReadPng(names[1]);
+    ASSERT_EQ(text.Width, 1280);
+    ASSERT_EQ(text.Height, 960);
+    Picture credits = CreditsPicture();
+    RgbImage want;
+    RenderPicture(credits, false, true, want);
+    int wrong = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            int column = x * TextWidth / 1280, row = y * TextHeight / 960;
+            if (row / CellHeight == credits.CursorRow && column / CellWidth == credits.CursorColumn)
+                continue;  // the cursor blinks there
+            const uint8_t* dot = &want.Pixels[(size_t(row) * TextWidth + column) * 3];
+            if (text.At(x, y) != std::array<uint8_t, 3>{dot[0], dot[1], dot[2]}) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "dots of the credits' screenshot differ from the renderer's";
+    EXPECT_FALSE(cube_->Wait(500ms)) << "PrtSc dismissed the credits";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
