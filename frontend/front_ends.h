@@ -4,8 +4,14 @@
 
 #include "port/front_end.h"
 
+// The terminal's way of drawing and its colours, when the user overrides what was detected.
+enum class TerminalFormat { Detect, Symbols, Sixel, Kitty };
+enum class TerminalColours { Detect, Sixteen, Indexed256, Full };
+
 struct FrontEndOptions {
     bool Fullscreen = false;
+    TerminalFormat Format = TerminalFormat::Detect;
+    TerminalColours Colours = TerminalColours::Detect;
 };
 
 // The window: false from WindowAvailable when no display can be opened.

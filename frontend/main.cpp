@@ -1,21 +1,43 @@
 // cube: the demo on the virtual PC, in real time, in a window or in the terminal.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "driver/driver.h"
 #include "frontend/front_ends.h"
+#include "frontend/terminal_choice.h"
+
+extern char** environ;
 
 namespace {
 
 const char Usage[] =
     "usage: cube [--window | --terminal] [--fullscreen]\n"
+    "            [--format symbols|sixel|kitty] [--colors 16|256|full]\n"
     "A cube spins in 320 x 200 VGA colours until Escape is pressed.\n"
     "  --window       show it in a window (the default when there is a display)\n"
     "  --terminal     show it in this terminal (the default without a display)\n"
     "  --fullscreen   start in a window, full screen (Alt+Enter or F11 toggles)\n"
+    "  --format F     in the terminal, draw with symbols, sixel or kitty images\n"
+    "  --colors C     in the terminal, symbols in 16, 256 or full colours\n"
     "  --help         show this\n"
     "  --version      show the version\n";
+
+const char Keys[] =
+    "Escape ends the demo with the credits (in the window a key then closes it). Ctrl+Pause in\n"
+    "the window, closing it, or SIGINT, SIGTERM or SIGHUP end it at once (exit status 255);\n"
+    "Ctrl-C is an ordinary key to the demo. PrtSc in the window, Ctrl-P in the terminal, saves\n"
+    "a screenshot in the current folder.\n";
+
+// --name VALUE or --name=VALUE: the value, moving i past it; nothing when arg is not --name.
+std::optional<std::string> OptionValue(const std::string& name, int& i, int argc, char** argv) {
+    std::string arg = argv[i];
+    if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
+    if (arg != name) return std::nullopt;
+    if (i + 1 >= argc) return std::string();
+    return std::string(argv[++i]);
+}
 
 }  // namespace
 
@@ -26,6 +48,9 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(Usage, stdout);
+            std::printf("In this terminal it would draw %s.\n",
+                        DescribeThisTerminal(environ).c_str());
+            std::fputs(Keys, stdout);
             return 0;
         } else if (arg == "--version") {
             std::puts("cube 1.0");
@@ -36,6 +61,16 @@ int main(int argc, char** argv) {
             choice = Terminal;
         } else if (arg == "--fullscreen") {
             options.Fullscreen = true;
+        } else if (auto format = OptionValue("--format", i, argc, argv)) {
+            if (!ParseTerminalFormat(*format, options.Format)) {
+                std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
+                return 2;
+            }
+        } else if (auto colours = OptionValue("--colors", i, argc, argv)) {
+            if (!ParseTerminalColours(*colours, options.Colours)) {
+                std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "cube: unexpected argument '%s'\n%s", argv[i], Usage);
             return 2;
@@ -48,6 +83,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.Fullscreen) choice = Window;
+    // So are the terminal's choices, the other way round.
+    bool forTerminal =
+        options.Format != TerminalFormat::Detect || options.Colours != TerminalColours::Detect;
+    if (forTerminal && choice == Window) {
+        std::fprintf(stderr, "cube: --format and --colors are for the terminal\n%s", Usage);
+        return 2;
+    }
+    if (forTerminal) choice = Terminal;
     if (choice == Window || (choice == Any && WindowAvailable())) {
         if (choice == Window && !WindowAvailable()) {
             std::fputs("cube: no display to open a window on\n", stderr);

@@ -13,6 +13,7 @@
 #include "frontend/front_ends.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
+#include "frontend/terminal_choice.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_painter.h"
 #include "frontend/terminal_signals.h"
@@ -126,7 +127,7 @@ bool TerminalAvailable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
+int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     // Without a terminal type its sequences are unknown, and a dumb terminal has none.
     const char* term = std::getenv("TERM");
     if (!term || !*term || !std::strcmp(term, "dumb")) {
@@ -151,9 +152,10 @@ int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
-        ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+        TerminalSetup setup = SetUpTerminal(environ, options.Format, options.Colours);
+        ChafaTermInfo* info = setup.Info;
         TtyOutput output;
-        TerminalPainter painter(output, info, KindOf(info), MeasureTerminal());
+        TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
         chafa_term_info_unref(info);
         TerminalWriter writer(painter, Resized, MeasureTerminal, output.Abandon);
         RealClock clock;

@@ -29,6 +29,7 @@ class TerminalOutput {
 struct TerminalKind {
     ChafaPixelMode PixelMode = CHAFA_PIXEL_MODE_SYMBOLS;
     Colours Colour = Colours::Direct;
+    bool Passthrough = false;  // images wrapped for tmux's passthrough
 };
 // What the terminal described by `info` can do, the best of it.
 TerminalKind KindOf(ChafaTermInfo* info);

@@ -62,6 +62,10 @@ start keys
 within 10 picture_shown || fail "no picture appeared"
 [ "$(flag alternate_on)" = 1 ] || fail "the picture is not in the alternate screen"
 [ "$(flag cursor_flag)" = 0 ] || fail "the cursor shows over the picture"
+# The whole screen is black around the picture, not the terminal's own background: the first
+# row, above the picture, starts in black.
+black=$'\e\[(48;2;0;0;0|48;5;16|40)m'
+[[ "$(t capture-pane -e -p -t keys | head -1)" =~ ^$black ]] || fail "the screen around the picture is not black"
 first=$(pane)
 t send-keys -t keys Up Left F1 Home
 t send-keys -t keys C-c
@@ -81,6 +85,20 @@ rule=$(printf '▄%.0s' $(seq 66))
 [ "$(sed -n 1p "$dir/credits")" = "▄  ▄▄  $rule  ▄▄  ▄" ] || fail "the top rule is not on the first row"
 [ "$(sed -n 11p "$dir/credits")" = "$(printf '▄%.0s' $(seq 80))" ] || fail "the bottom rule is not on row 11"
 t kill-session -t keys
+
+# Images asked for inside tmux go through its passthrough, which this server leaves off: tmux
+# drops them whole, and nothing of them shows as text in the pane.
+for format in sixel kitty; do
+    choice="--format $format" start "$format" TMUX=/tmp/tmux-test/default,1,0
+    sleep 1.5
+    ended && fail "--format $format: ended with $(status) at once: $(cat "$dir/stderr")"
+    pane | grep -q 'tmux;\|Pq\|_G' && fail "--format $format: image sequences show as text"
+    t send-keys -t "$format" Escape
+    within 10 ended || fail "--format $format: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "--format $format: exit status $(status), not 0"
+    modes_kept "--format $format"
+    t kill-session -t "$format"
+done
 
 # Ctrl-P saves a screenshot in the current folder and does not reach the demo; its line comes
 # on stderr once the terminal is the user's again.
