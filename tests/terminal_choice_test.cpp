@@ -60,12 +60,14 @@ TEST(TerminalChoice, DetectionThenTheUsersChoicesThenTmux) {
         TerminalKind kind = setup.Kind;
         EXPECT_EQ(DescribeKind(kind), c.drawn) << c.name;
         // Whatever is chosen, the terminal's description has the sequences to draw it.
-        if (kind.PixelMode == CHAFA_PIXEL_MODE_SIXELS)
+        if (kind.PixelMode == CHAFA_PIXEL_MODE_SIXELS) {
             EXPECT_TRUE(chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) << c.name;
-        if (kind.PixelMode == CHAFA_PIXEL_MODE_KITTY)
+        }
+        if (kind.PixelMode == CHAFA_PIXEL_MODE_KITTY) {
             EXPECT_TRUE(
                 chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
                 << c.name;
+        }
         chafa_term_info_unref(info);
     }
 }
