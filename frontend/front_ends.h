@@ -12,6 +12,7 @@ struct FrontEndOptions {
     bool Fullscreen = false;
     TerminalFormat Format = TerminalFormat::Detect;
     TerminalColours Colours = TerminalColours::Detect;
+    bool Vsync = false;  // the window presents in step with the display's refresh
 };
 
 // The window: false from WindowAvailable when no display can be opened.

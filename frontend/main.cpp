@@ -13,12 +13,15 @@ extern char** environ;
 namespace {
 
 const char Usage[] =
-    "usage: cube [--window | --terminal] [--fullscreen]\n"
+    "usage: cube [--window | --terminal] [--fullscreen] [--vsync]\n"
     "            [--format symbols|sixel|kitty] [--colors 16|256|full]\n"
     "A cube spins in 320 x 200 VGA colours until Escape is pressed.\n"
     "  --window       show it in a window (the default when there is a display)\n"
     "  --terminal     show it in this terminal (the default without a display)\n"
     "  --fullscreen   start in a window, full screen (Alt+Enter or F11 toggles)\n"
+    "  --vsync        in a window, show the newest picture at each of the display's\n"
+    "                 refreshes (the demo keeps its 70 Hz); default: every picture\n"
+    "                 at the demo's 70 Hz, whatever the display's rate\n"
     "  --format F     in the terminal, draw with symbols, sixel or kitty images\n"
     "  --colors C     in the terminal, symbols in 16, 256 or full colours\n"
     "  --help         show this\n"
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
             choice = Terminal;
         } else if (arg == "--fullscreen") {
             options.Fullscreen = true;
+        } else if (arg == "--vsync") {
+            options.Vsync = true;
         } else if (auto format = OptionValue("--format", i, argc, argv)) {
             if (!ParseTerminalFormat(*format, options.Format)) {
                 std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
@@ -78,11 +83,14 @@ int main(int argc, char** argv) {
     }
     // Full screen is the window's: asked of the terminal it is a mistake, otherwise it asks for
     // the window.
-    if (options.Fullscreen && choice == Terminal) {
-        std::fprintf(stderr, "cube: --fullscreen is for the window, not the terminal\n%s", Usage);
+    bool forWindow = options.Fullscreen || options.Vsync;
+    if (forWindow && choice == Terminal) {
+        std::fprintf(stderr,
+                     "cube: --fullscreen and --vsync are for the window, not the terminal\n%s",
+                     Usage);
         return 2;
     }
-    if (options.Fullscreen) choice = Window;
+    if (forWindow) choice = Window;
     // So are the terminal's choices, the other way round.
     bool forTerminal =
         options.Format != TerminalFormat::Detect || options.Colours != TerminalColours::Detect;

@@ -146,10 +146,13 @@ class WindowTest : public ::testing::Test {
     }
 
     // Starts cube and waits for its window. errors: a file for its stderr; env: more variables.
-    void StartCube(const std::string& errors = "", std::vector<std::string> env = {}) {
+    void StartCube(const std::string& errors = "", std::vector<std::string> env = {},
+                   const std::vector<std::string>& options = {}) {
         // Under the sanitizers the system's display libraries leave leaks that are not ours.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
-        cube_.emplace(std::vector<std::string>{CUBE, "--window"}, 2, errors, std::move(env));
+        std::vector<std::string> args{CUBE, "--window"};
+        args.insert(args.end(), options.begin(), options.end());
+        cube_.emplace(args, 2, errors, std::move(env));
         auto id = Shell("xdotool search --sync --name '^cube$'", 20);
         ASSERT_TRUE(id && !id->empty()) << "no window appeared";
         window_ = id->substr(0, id->find('\n'));
@@ -500,43 +503,57 @@ std::map<std::array<uint8_t, 3>, uint8_t> ColourIndices(const std::array<uint8_t
 }
 
 // What a 960 x 720 screenshot shows as a mode 13h picture: the palette index of each pixel,
-// read where the window's scaling puts the pixel's first dot. Empty when a colour is none of the
-// face palette's, or when any dot differs from the colour of the pixel that nearest-neighbour
-// scaling maps it to.
+// read in the middle of the dots the pixel covers. Empty when a colour is none of the face
+// palette's, or when any dot differs from the colour of the pixel that nearest-neighbour scaling
+// maps it to: scaling by the dots' first edges (the window's own) or by their centres (a
+// renderer's texture), the two differing in which dot rows go with which picture row.
 std::vector<uint8_t> ShownPicture(const Shot& shot,
                                   const std::map<std::array<uint8_t, 3>, uint8_t>& indices,
                                   const std::array<uint8_t, 768>& dac) {
     std::vector<uint8_t> picture(size_t(Picture::Width) * Picture::Height);
     for (int y = 0; y < Picture::Height; ++y) {
-        int row = (y * shot.Height + Picture::Height - 1) / Picture::Height;
+        int row = (2 * y + 1) * shot.Height / (2 * Picture::Height);
         for (int x = 0; x < Picture::Width; ++x) {
-            auto found =
-                indices.find(shot.At((x * shot.Width + Picture::Width - 1) / Picture::Width, row));
+            int column = (2 * x + 1) * shot.Width / (2 * Picture::Width);
+            auto found = indices.find(shot.At(column, row));
             if (found == indices.end()) return {};
             picture[size_t(y) * Picture::Width + x] = found->second;
         }
     }
-    for (int y = 0; y < shot.Height; ++y)
-        for (int x = 0; x < shot.Width; ++x) {
-            int i = picture[size_t(y * Picture::Height / shot.Height) * Picture::Width +
-                            x * Picture::Width / shot.Width];
-            std::array<uint8_t, 3> want{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]),
-                                        DacLevel(dac[i * 3 + 2])};
-            if (shot.At(x, y) != want) return {};
+    for (bool centres : {false, true}) {
+        bool wrong = false;
+        for (int y = 0; y < shot.Height && !wrong; ++y) {
+            int row = centres ? (2 * y + 1) * Picture::Height / (2 * shot.Height)
+                              : y * Picture::Height / shot.Height;
+            for (int x = 0; x < shot.Width && !wrong; ++x) {
+                int column = centres ? (2 * x + 1) * Picture::Width / (2 * shot.Width)
+                                     : x * Picture::Width / shot.Width;
+                int i = picture[size_t(row) * Picture::Width + column];
+                std::array<uint8_t, 3> want{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]),
+                                            DacLevel(dac[i * 3 + 2])};
+                wrong = shot.At(x, y) != want;
+            }
         }
-    return picture;
+        if (!wrong) return picture;
+    }
+    return {};
 }
 
 // Frame after frame, the window shows exactly the frames the demo presents, in their order, dot
 // for dot as nearest-neighbour scaling gives them. The start angles come from the time of day
 // when the program starts: the first picture shown is looked for in the periods of every seed
 // from the test's start to then. A screenshot taken while the window was between two frames
-// (or wrong) matches none: it is taken again, and too few matches fail the test.
-TEST_F(WindowTest, ShowsEachFrameThatThePcPresents) {
+// (or wrong) matches none: it is taken again, and too few matches fail the test. The same with
+// --vsync, where the window presents from a thread of its own at the display's pace.
+class WindowFramesTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowFramesTest, ShowsEachFrameThatThePcPresents) {
     const std::array<uint8_t, 768> dac = RunPeriod(0, nullptr).Dac;
     const auto indices = ColourIndices(dac);
     int64_t started = HundredthsNow();
-    StartCube("", {"TZ=UTC"});
+    std::vector<std::string> options;
+    if (std::string(GetParam()) == "Vsync") options.push_back("--vsync");
+    StartCube("", {"TZ=UTC"}, options);
     WaitForCube();
 
     std::vector<uint8_t> first;
@@ -581,5 +598,7 @@ TEST_F(WindowTest, ShowsEachFrameThatThePcPresents) {
     Key("space");
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pacing, WindowFramesTest, ::testing::Values("Default", "Vsync"));
 
 }  // namespace
