@@ -86,6 +86,22 @@ rule=$(printf '▄%.0s' $(seq 66))
 [ "$(sed -n 11p "$dir/credits")" = "$(printf '▄%.0s' $(seq 80))" ] || fail "the bottom rule is not on row 11"
 t kill-session -t keys
 
+# --colors over what was detected: a true-colour terminal told 16 colours gets only the 16
+# colours' sequences, and told 256 only the palette's.
+for colours in 16 256; do
+    choice="--colors $colours" start "colors$colours" COLORTERM=truecolor
+    within 10 picture_shown || fail "--colors $colours: no picture appeared"
+    sgr=$(t capture-pane -e -p -t "colors$colours" | grep -o $'\e\[[0-9;]*m' | sort -u)
+    case $colours in
+        16) [[ "$sgr" =~ \[(38|48)\; ]] && fail "--colors 16: colours outside the 16: $(echo "$sgr" | cat -v)" ;;
+        256) [[ "$sgr" =~ \[(38|48)\;2\; ]] && fail "--colors 256: true colours: $(echo "$sgr" | cat -v)"
+            [[ "$sgr" =~ \[(38|48)\;5\; ]] || fail "--colors 256: no palette colours" ;;
+    esac
+    t send-keys -t "colors$colours" Escape
+    within 10 ended || fail "--colors $colours: Escape did not end the demo"
+    t kill-session -t "colors$colours"
+done
+
 # Images asked for inside tmux go through its passthrough, which this server leaves off: tmux
 # drops them whole, and nothing of them shows as text in the pane.
 for format in sixel kitty; do
