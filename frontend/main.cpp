@@ -1,23 +1,48 @@
 // cube: the demo on the virtual PC, in real time, in a window or in the terminal.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "driver/driver.h"
 #include "frontend/front_ends.h"
+#include "frontend/terminal_choice.h"
 #include "version.h"
+
+extern char** environ;
 
 namespace {
 
 const char Usage[] =
-    "usage: cube [--window | --terminal] [--fullscreen]\n"
+    "usage: cube [--window | --terminal] [--fullscreen] [--vsync]\n"
+    "            [--format symbols|sixel|kitty] [--colors 16|256|full]\n"
     "A cube spins in 320 x 200 VGA colours until Escape is pressed. Pause holds it until the\n"
     "next key, as on a PC; a terminal has no Pause key, so there Ctrl-S does it.\n"
     "  --window       show it in a window (the default when there is a display)\n"
     "  --terminal     show it in this terminal (the default without a display)\n"
     "  --fullscreen   start in a window, full screen (Alt+Enter or F11 toggles)\n"
+    "  --vsync        in a window, show the newest picture at each of the display's\n"
+    "                 refreshes (the demo keeps its 70 Hz); default: every picture\n"
+    "                 at the demo's 70 Hz, whatever the display's rate\n"
+    "  --format F     in the terminal, draw with symbols, sixel or kitty images\n"
+    "  --colors C     in the terminal, symbols in 16, 256 or full colours\n"
     "  --help         show this\n"
     "  --version      show the version\n";
+
+const char Keys[] =
+    "Escape ends the demo with the credits (in the window a key then closes it). Ctrl+Pause in\n"
+    "the window, closing it, or SIGINT, SIGTERM or SIGHUP end it at once (exit status 255);\n"
+    "Ctrl-C is an ordinary key to the demo. PrtSc in the window, Ctrl-P in the terminal, saves\n"
+    "a screenshot in the current folder.\n";
+
+// --name VALUE or --name=VALUE: the value, moving i past it; nothing when arg is not --name.
+std::optional<std::string> OptionValue(const std::string& name, int& i, int argc, char** argv) {
+    std::string arg = argv[i];
+    if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
+    if (arg != name) return std::nullopt;
+    if (i + 1 >= argc) return std::string();
+    return std::string(argv[++i]);
+}
 
 }  // namespace
 
@@ -28,6 +53,9 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(Usage, stdout);
+            std::printf("In this terminal it would draw %s.\n",
+                        DescribeThisTerminal(environ).c_str());
+            std::fputs(Keys, stdout);
             return 0;
         } else if (arg == "--version") {
             std::puts("cube " CUBE_VERSION);
@@ -38,6 +66,18 @@ int main(int argc, char** argv) {
             choice = Terminal;
         } else if (arg == "--fullscreen") {
             options.Fullscreen = true;
+        } else if (arg == "--vsync") {
+            options.Vsync = true;
+        } else if (auto format = OptionValue("--format", i, argc, argv)) {
+            if (!ParseTerminalFormat(*format, options.Format)) {
+                std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
+                return 2;
+            }
+        } else if (auto colours = OptionValue("--colors", i, argc, argv)) {
+            if (!ParseTerminalColours(*colours, options.Colours)) {
+                std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "cube: unexpected argument '%s'\n%s", argv[i], Usage);
             return 2;
@@ -45,17 +85,31 @@ int main(int argc, char** argv) {
     }
     // Full screen is the window's: asked of the terminal it is a mistake, otherwise it asks for
     // the window.
-    if (options.Fullscreen && choice == Terminal) {
-        std::fprintf(stderr, "cube: --fullscreen is for the window, not the terminal\n%s", Usage);
+    bool forWindow = options.Fullscreen || options.Vsync;
+    if (forWindow && choice == Terminal) {
+        std::fprintf(stderr,
+                     "cube: --fullscreen and --vsync are for the window, not the terminal\n%s",
+                     Usage);
         return 2;
     }
-    if (options.Fullscreen) choice = Window;
+    if (forWindow) choice = Window;
+    // So are the terminal's choices, the other way round.
+    bool forTerminal =
+        options.Format != TerminalFormat::Detect || options.Colours != TerminalColours::Detect;
+    if (forTerminal && choice == Window) {
+        std::fprintf(stderr, "cube: --format and --colors are for the terminal\n%s", Usage);
+        return 2;
+    }
+    if (forTerminal) choice = Terminal;
     if (choice == Window || (choice == Any && WindowAvailable())) {
         if (choice == Window && !WindowAvailable()) {
             std::fputs("cube: no display to open a window on\n", stderr);
             return 1;
         }
-        return RunWindow(options, MainProgram);
+        int code = RunWindow(options, MainProgram);
+        if (code != NoWindow) return code;
+        // A display without a usable window is as good as none when there is a terminal.
+        if (choice == Window || !TerminalAvailable()) return 1;
     }
     if (TerminalAvailable()) return RunTerminal(options, MainProgram);
     std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"

@@ -7,16 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "frontend/front_ends.h"
+#include "frontend/screenshot.h"
 #include "frontend/signals.h"
+#include "frontend/terminal_choice.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_painter.h"
+#include "frontend/terminal_signals.h"
 #include "frontend/terminal_writer.h"
 #include "frontend/tty.h"
 #include "host/machine.h"
 #include "port/front_end.h"
+#include "render/screen.h"
 
 extern char** environ;
 
@@ -38,6 +43,7 @@ class TtyOutput : public TerminalOutput {
         if (Tty.restored) return true;
         return WriteAll(Tty.output, text.data(), text.size(), 1000, &Abandon);
     }
+    void Retaken() override { Tty.restored = false; }
     std::atomic<bool> Abandon{false};
 };
 
@@ -51,23 +57,36 @@ class TerminalFrontEnd : public FrontEnd {
     void Show(const Picture& picture) override {
         // Once the program has set a mode, the terminal's screen is the PC's.
         if (picture.Graphics) textIsOurs_ = true;
+        shown_ = picture;
         if (picture.Fresh) writer_.Post(picture, textIsOurs_);
     }
 
     void PollKeys(Keyboard& keyboard) override {
         if (TakeBreakSignal()) keyboard.RaiseBreak();
+        if (TakeContinued() || awaitingForeground_) TakeUpAgain();
         char bytes[256];
         ssize_t n;
-        while ((n = read(Tty.input, bytes, sizeof bytes)) > 0) keys_.Feed(bytes, size_t(n));
+        // Keys are read only while the terminal is ours.
+        while (Tty.rawModes && (n = ReadKeys(bytes, sizeof bytes)) > 0)
+            keys_.Feed(bytes, size_t(n));
         for (Keystroke key : keys_.Take(Milliseconds())) {
-            if (IsPauseKey(key))
+            if (IsPauseKey(key)) {
                 keyboard.PressPause();
-            else
+                continue;
+            }
+            if (!IsScreenshotKey(key)) {
                 keyboard.Push(key);
+                continue;
+            }
+            // Its line waits until the terminal is the user's again.
+            messages_ +=
+                SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh)) +
+                "\n";
         }
     }
 
-    // Paused: block on the keys, waking now and then for a signal another thread took.
+    // Paused: block on the keys, waking now and then for a signal another thread took. A stop
+    // and continue meanwhile is seen by PollKeys, which follows.
     void WaitForKeys() override {
         pollfd in{Tty.input, POLLIN, 0};
         poll(&in, 1, keys_.Holding() ? KeyDecoder::WaitTime : 100);
@@ -82,12 +101,35 @@ class TerminalFrontEnd : public FrontEnd {
     }
 
     const std::string& StandardOutput() const { return standardOutput_; }
+    const std::string& Messages() const { return messages_; }
 
   private:
+    // After a continue: in the foreground the terminal is taken again and drawn anew. Continued
+    // in the background, it is left to the shell (handing it back stops us again if it was still
+    // ours) and taken once the shell brings us to the foreground, which needs no continue.
+    void TakeUpAgain() {
+        awaitingForeground_ = tcgetpgrp(Tty.input) != getpgrp();
+        if (awaitingForeground_) {
+            if (Tty.rawModes) RestoreTerminal();
+        } else if (EnterRawModes()) {
+            writer_.Retake();
+        }
+    }
+
+    // A read that never waits, whatever modes the terminal was left in.
+    static ssize_t ReadKeys(char* bytes, size_t size) {
+        pollfd ready{Tty.input, POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return 0;
+        return read(Tty.input, bytes, size);
+    }
+
+    bool awaitingForeground_ = false;
     TerminalWriter& writer_;
     KeyDecoder keys_;
     bool textIsOurs_ = false;
     std::string standardOutput_;
+    std::string messages_;  // for stderr once the terminal is restored
+    Picture shown_;         // the latest picture, for screenshots
 };
 
 }  // namespace
@@ -96,7 +138,16 @@ bool TerminalAvailable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
+int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
+    // Without a terminal type its sequences are unknown, and a dumb terminal has none.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || !std::strcmp(term, "dumb")) {
+        std::fputs(
+            "cube: this terminal cannot show the picture (TERM is unset or dumb); "
+            "try --window\n",
+            stderr);
+        return 1;
+    }
     OpenTerminalOutput();
     InstallBreakSignals();
     InstallTerminalSignals();
@@ -108,13 +159,14 @@ int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
     }
 
     int code = 0;
-    std::string standardOutput;
+    std::string standardOutput, messages;
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
-        ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+        TerminalSetup setup = SetUpTerminal(environ, options.Format, options.Colours);
+        ChafaTermInfo* info = setup.Info;
         TtyOutput output;
-        TerminalPainter painter(output, info, KindOf(info), MeasureTerminal());
+        TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
         chafa_term_info_unref(info);
         TerminalWriter writer(painter, Resized, MeasureTerminal, output.Abandon);
         RealClock clock;
@@ -122,10 +174,12 @@ int RunTerminal(const FrontEndOptions&, ProgramEntry entry) {
         TerminalFrontEnd frontEnd(writer);
         code = Run(machine, entry, frontEnd);
         standardOutput = frontEnd.StandardOutput();
+        messages = frontEnd.Messages();
     }
     RestoreTerminal();
     RemoveTerminalSignals();
     CloseTerminalOutput();
+    std::fputs(messages.c_str(), stderr);
     if (!standardOutput.empty()) {
         std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout);
         std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontend/terminal_choice.h"
 #include "render/screen.h"
 
 TerminalKind KindOf(ChafaTermInfo* info) {
@@ -36,7 +37,16 @@ void TerminalPainter::Resize(TerminalSize size) {
     size_ = size;
     cells_.Invalidate();
     shownValid_ = false;
-    if (alternateScreen_) Send("\x1b[0m\x1b[2J");
+    if (alternateScreen_) Send(BlackBackground(kind_.Colour) + "\x1b[2J");
+}
+
+void TerminalPainter::Retake(TerminalSize size) {
+    size_ = size;
+    cells_.Invalidate();
+    shownValid_ = false;
+    alternateScreen_ = cursorHidden_ = false;
+    output_.Record(false, false);
+    output_.Retaken();
 }
 
 void TerminalPainter::Draw(const Picture& picture, bool textIsOurs) {
@@ -63,7 +73,7 @@ void TerminalPainter::DrawGraphics(const Picture& picture) {
         // The alternate screen keeps the user's screen to come back to.
         alternateScreen_ = true;
         cursorHidden_ = true;
-        out += "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+        out += "\x1b[?1049h\x1b[?25l" + BlackBackground(kind_.Colour) + "\x1b[2J";
         cells_.Invalidate();
         shownValid_ = false;
     }
@@ -173,9 +183,11 @@ std::string TerminalPainter::DrawImage(const Picture& picture, const Placement& 
     std::string out =
         "\x1b[" + std::to_string(at.Row + 1) + ";" + std::to_string(at.Column + 1) + "H";
     // Kitty keeps every image it is sent; let go of the previous frame's.
-    if (kind_.PixelMode == CHAFA_PIXEL_MODE_KITTY) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+    std::string sequences;
+    if (kind_.PixelMode == CHAFA_PIXEL_MODE_KITTY) sequences = "\x1b_Ga=d,d=A,q=2\x1b\\";
     GString* image = chafa_canvas_print(canvas, termInfo_);
-    out.append(image->str, image->len);
+    sequences.append(image->str, image->len);
+    out += kind_.Passthrough ? TmuxPassthrough(sequences) : sequences;
     g_string_free(image, TRUE);
     chafa_canvas_unref(canvas);
     return out;

@@ -21,12 +21,15 @@ class TerminalOutput {
     virtual void Record(bool alternateScreen, bool cursorHidden) = 0;
     // False when not all of it went out: the terminal's screen is then unknown.
     virtual bool Write(const std::string& text) = 0;
+    // The terminal, handed back during a stop, is ours again.
+    virtual void Retaken() {}
 };
 
 // How the terminal draws: images (sixel, kitty) or symbols, and the colours it takes.
 struct TerminalKind {
     ChafaPixelMode PixelMode = CHAFA_PIXEL_MODE_SYMBOLS;
     Colours Colour = Colours::Direct;
+    bool Passthrough = false;  // images wrapped for tmux's passthrough
 };
 // What the terminal described by `info` can do, the best of it.
 TerminalKind KindOf(ChafaTermInfo* info);
@@ -42,6 +45,9 @@ class TerminalPainter {
 
     // The terminal has a new size: the screen is cleared and the next picture drawn whole.
     void Resize(TerminalSize size);
+    // The terminal was handed back (a stop) and is ours again: nothing on it is ours any more,
+    // so the next picture enters the alternate screen again and is drawn whole.
+    void Retake(TerminalSize size);
     // Draws the picture, or what changed since the last one. The text screen only once the
     // program's text is ours to show (it has set a mode): before that the terminal's screen is
     // the user's.

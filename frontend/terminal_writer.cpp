@@ -1,6 +1,7 @@
 #include "frontend/terminal_writer.h"
 
 #include <chrono>
+#include <utility>
 
 namespace {
 // A terminal redraws far slower than a monitor: half the display's rate keeps the motion smooth
@@ -31,6 +32,12 @@ void TerminalWriter::Post(const Picture& picture, bool textIsOurs) {
     wake_.notify_one();
 }
 
+void TerminalWriter::Retake() {
+    std::lock_guard lock(mutex_);
+    retake_ = true;
+    wake_.notify_one();
+}
+
 void TerminalWriter::Finish(int timeoutMs) {
     if (!thread_.joinable()) return;
     {
@@ -47,10 +54,12 @@ void TerminalWriter::Run() {
     bool have = false;
     while (true) {
         bool textIsOurs = false;
+        bool retake = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(50),
-                           [&] { return pending_ || stopping_ || resized_; });
+                           [&] { return pending_ || stopping_ || resized_ || retake_; });
+            retake = std::exchange(retake_, false);
             if (pending_) {
                 std::swap(slot_, work_);
                 pending_ = false;
@@ -60,11 +69,12 @@ void TerminalWriter::Run() {
                 finished_ = true;
                 wake_.notify_all();
                 return;
-            } else if (!resized_) {
+            } else if (!resized_ && !retake) {
                 continue;
             }
         }
         auto drawn = std::chrono::steady_clock::now();
+        if (retake) painter_.Retake(measure_());
         if (resized_.exchange(false)) painter_.Resize(measure_());
         if (have) {
             painter_.Draw(*work_, textIsOurs);

@@ -25,6 +25,8 @@ class TerminalWriter {
 
     // From the program's thread: the newest picture replaces any still waiting.
     void Post(const Picture& picture, bool textIsOurs);
+    // The terminal is ours again after a stop: the writer draws the latest picture anew.
+    void Retake();
     // Draws what is waiting, then stops; gives up on a terminal blocked past the deadline.
     void Finish(int timeoutMs);
 
@@ -40,5 +42,6 @@ class TerminalWriter {
     std::condition_variable wake_;
     std::unique_ptr<Picture> slot_, work_;
     bool pending_ = false, pendingTextIsOurs_ = false, stopping_ = false, finished_ = false;
+    bool retake_ = false;
     std::thread thread_;
 };

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
+
+#include "frontend/terminal_signals.h"
 
 TerminalState Tty;
 std::atomic<bool> Resized{false};
@@ -14,15 +15,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "safe in a signal handler"
 
 namespace {
 
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction PreviousCrash[std::size(CrashSignals)];
 struct sigaction PreviousResize;
-
-void OnCrash(int signal) {
-    RestoreTerminal();
-    // The handler was reset on entry: raised again, the signal does what it would have done.
-    raise(signal);
-}
 
 void OnResize(int) {
     Resized = true;
@@ -87,12 +80,7 @@ void RestoreTerminal() {
 }
 
 void InstallTerminalSignals() {
-    struct sigaction crash {};
-    crash.sa_handler = OnCrash;
-    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&crash.sa_mask);
-    for (size_t i = 0; i < std::size(CrashSignals); ++i)
-        sigaction(CrashSignals[i], &crash, &PreviousCrash[i]);
+    CatchEndingAndStopSignals(RestoreTerminal);
     struct sigaction resize {};
     resize.sa_handler = OnResize;
     sigemptyset(&resize.sa_mask);
@@ -100,13 +88,13 @@ void InstallTerminalSignals() {
 }
 
 void RemoveTerminalSignals() {
-    for (size_t i = 0; i < std::size(CrashSignals); ++i)
-        sigaction(CrashSignals[i], &PreviousCrash[i], nullptr);
+    ReleaseEndingAndStopSignals();
     sigaction(SIGWINCH, &PreviousResize, nullptr);
 }
 
 bool EnterRawModes() {
-    if (tcgetattr(Tty.input, &Tty.modes) != 0) return false;
+    // Taken again after a stop that did not give it back, the modes found are still those.
+    if (!Tty.rawModes && tcgetattr(Tty.input, &Tty.modes) != 0) return false;
     termios raw = Tty.modes;
     raw.c_iflag &=
         ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);

@@ -44,8 +44,8 @@ bool EnterRawModes();
 // original modes. Safe in a signal handler.
 void RestoreTerminal();
 
-// The crash signals restore the terminal before they do what they would have done; SIGWINCH
-// sets Resized.
+// Every signal that ends or stops the process restores the terminal first (terminal_signals.h);
+// SIGWINCH sets Resized.
 void InstallTerminalSignals();
 void RemoveTerminalSignals();
 

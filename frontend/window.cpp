@@ -9,8 +9,13 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <type_traits>
 
 #include "frontend/front_ends.h"
+#include "frontend/lost_display.h"
+#include "frontend/picture_relay.h"
+#include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/window_keys.h"
 #include "frontend/window_presentation.h"
@@ -77,7 +82,7 @@ class Window : public FrontEnd {
         if (window_) SDL_DestroyWindow(window_);
     }
 
-    bool Open(bool fullscreen) {
+    bool Open(bool fullscreen, bool vsync) {
         // Three times the picture at 4:3 by default (960 x 720); smaller whole multiples on
         // small screens.
         constexpr int Across = Picture::Width, Down = Picture::Width * 3 / 4;
@@ -102,9 +107,26 @@ class Window : public FrontEnd {
         SDL_SetWindowMinimumSize(window_, Across / 2, Down / 2);
         // A graphics processor scales the picture for nothing. Without one (a GL that rasterises
         // on the CPU) the window's own surface is cheaper: only what changed is scaled and sent.
-        // No vsync either way: the pace is the emulated refresh, whatever the display's rate.
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ && RasterisesOnCpu(renderer_)) {
+        // No vsync either way unless asked for: the pace is then the emulated refresh, whatever
+        // the display's rate. Asked for, only a renderer can wait for the display's refresh.
+        if (vsync) {
+            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+            renderer_ = SDL_CreateRenderer(window_, -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!renderer_)
+                renderer_ = SDL_CreateRenderer(window_, -1,
+                                               SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+            SDL_RendererInfo info;
+            vsync_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_PRESENTVSYNC);
+            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+            if (!vsync_ && renderer_) {
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
+        }
+        if (!vsync_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ && !vsync_ && RasterisesOnCpu(renderer_)) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         }
@@ -127,28 +149,58 @@ class Window : public FrontEnd {
 
     // One picture per emulated refresh, whatever the display's own rate.
     void Show(const Picture& picture) override {
+        shown_ = picture;
         if (presentation_->Take(picture)) Present();
     }
 
+    // Whether the renderer presents in step with the display's refresh.
+    bool Vsync() const { return vsync_; }
+
     // Moves the window's input to the PC while the program runs.
-    void PollKeys(Keyboard& keyboard) override {
+    void PollKeys(Keyboard& keyboard) override { PollKeys(keyboard, keyboard); }
+
+    // The same for a PC on another thread: its keys go through the relay.
+    void PollKeys(PictureRelay& relay) { PollKeys(relay, relay); }
+
+    // Moves the window's input to `to`, which takes Push or Press and RaiseBreak or Break.
+    template <typename To, typename Also>
+    void PollKeys(To& to, Also&) {
+        auto press = [&](Keystroke key) {
+            if constexpr (std::is_same_v<To, Keyboard>)
+                to.Push(key);
+            else
+                to.Press(key);
+        };
+        auto raiseBreak = [&] {
+            if constexpr (std::is_same_v<To, Keyboard>)
+                to.RaiseBreak();
+            else
+                to.Break();
+        };
+        auto pause = [&] {
+            if constexpr (std::is_same_v<To, Keyboard>)
+                to.PressPause();
+            else
+                to.Pause();
+        };
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    keyboard.RaiseBreak();
+                    raiseBreak();
                     break;
                 case SDL_KEYDOWN: {
                     KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-                    if (action.What == KeyAction::Press) keyboard.Push(action.Key);
-                    if (action.What == KeyAction::Break) keyboard.RaiseBreak();
-                    if (action.What == KeyAction::Pause) keyboard.PressPause();
+                    if (action.What == KeyAction::Press) press(action.Key);
+                    if (action.What == KeyAction::Break) raiseBreak();
+                    if (action.What == KeyAction::Pause) pause();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
+                    if (action.What == KeyAction::Screenshot && !event.key.repeat) TakeScreenshot();
                     break;
                 }
                 case SDL_TEXTINPUT:
-                    for (Keystroke key : MapText(event.text.text)) keyboard.Push(key);
+                    for (Keystroke key : MapText(event.text.text)) press(key);
                     break;
                 case SDL_WINDOWEVENT:
                     OnWindowEvent(event.window);
@@ -157,7 +209,7 @@ class Window : public FrontEnd {
                     break;
             }
         }
-        if (TakeBreakSignal()) keyboard.RaiseBreak();
+        if (TakeBreakSignal()) raiseBreak();
     }
 
     void Output(std::string_view text) override {
@@ -167,6 +219,7 @@ class Window : public FrontEnd {
 
     // After a normal end the credits stay on the screen until the user has read them.
     int AfterEnd(Machine& pc, int code) override {
+        SetLostDisplayStatus(code);
         if (code == 0) ShowUntilDismissed(pc);
         return code;
     }
@@ -198,21 +251,36 @@ class Window : public FrontEnd {
                 continue;
             }
             do {
-                if (event.type == SDL_QUIT) done = true;
-                if (event.type == SDL_WINDOWEVENT) OnWindowEvent(event.window);
-                if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
-                // The key that ended the demo may still be held: only a new press counts.
-                KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-                if (action.What == KeyAction::ToggleFullscreen)
-                    ToggleFullscreen();
-                else if (!IsModifier(event.key.keysym.sym))
-                    done = true;
+                if (Dismisses(event)) done = true;
             } while (SDL_PollEvent(&event));
             if (TakeBreakSignal()) done = true;
         }
     }
 
+    // The credits are on the screen: whether this event ends them (a key, closing the window).
+    bool Dismisses(const SDL_Event& event) {
+        if (event.type == SDL_QUIT) return true;
+        if (event.type == SDL_WINDOWEVENT) OnWindowEvent(event.window);
+        if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
+        // The key that ended the demo may still be held: only a new press counts.
+        KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
+        if (action.What == KeyAction::ToggleFullscreen)
+            ToggleFullscreen();
+        else if (action.What == KeyAction::Screenshot)
+            TakeScreenshot();
+        else if (!IsModifier(event.key.keysym.sym))
+            return true;
+        return false;
+    }
+
   private:
+    // What the screen shows now, in the blink phases it shows.
+    void TakeScreenshot() {
+        std::string line =
+            SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh));
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
     // A GL whose renderer string names one of Mesa's CPU rasterisers.
     static bool RasterisesOnCpu(SDL_Renderer* renderer) {
         SDL_RendererInfo info;
@@ -293,7 +361,34 @@ class Window : public FrontEnd {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     std::unique_ptr<WindowPresentation> presentation_;
+    Picture shown_;  // the latest picture, for screenshots
+    bool vsync_ = false;
 };
+
+// With vsync: the program on a thread of its own at the emulated rate, the window on this one
+// presenting the newest picture at each of the display's refreshes (SDL_RenderPresent waits for
+// it). Pictures in between are never shown; the program never waits for the display.
+int RunPaced(Machine& pc, ProgramEntry entry, Window& window) {
+    PictureRelay relay;
+    int code = 0;
+    std::thread program([&] { code = Run(pc, entry, relay); });
+    Picture picture;
+    for (bool dismissed = false; !dismissed;) {
+        if (relay.TakePicture(picture, std::chrono::milliseconds(5))) window.Show(picture);
+        std::optional<int> ended = relay.Ended();
+        if (!ended) {
+            window.PollKeys(relay);
+            continue;
+        }
+        SetLostDisplayStatus(*ended);
+        dismissed = *ended != 0 || TakeBreakSignal();
+        SDL_Event event;
+        while (!dismissed && SDL_PollEvent(&event)) dismissed = window.Dismisses(event);
+    }
+    relay.Dismiss();
+    program.join();
+    return code;
+}
 
 }  // namespace
 
@@ -315,12 +410,19 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
         RealClock clock;
         Machine pc(clock);
         Window window;
-        if (!window.Open(options.Fullscreen)) {
+        if (!window.Open(options.Fullscreen, options.Vsync)) {
             std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
             SDL_Quit();
-            return 1;
+            return NoWindow;
         }
-        code = Run(pc, entry, window);
+        SetLostDisplayStatus(255);
+        WatchForLostDisplay();
+        if (options.Vsync && !window.Vsync())
+            std::fputs(
+                "cube: the display offers no vsync here; pictures follow the demo's "
+                "own refresh\n",
+                stderr);
+        code = window.Vsync() ? RunPaced(pc, entry, window) : Run(pc, entry, window);
     }
     SDL_Quit();
     return code;

@@ -20,6 +20,7 @@ KeyAction MapKeyDown(SDL_Keycode key, Uint16 modifiers) {
                shift = modifiers & KMOD_SHIFT;
     if ((key == SDLK_RETURN && alt) || key == SDLK_F11) return {KeyAction::ToggleFullscreen};
     if (key == SDLK_PAUSE) return {ctrl ? KeyAction::Break : KeyAction::Pause};
+    if (key == SDLK_PRINTSCREEN) return {KeyAction::Screenshot};
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z)
         return Press(Scan::OfAscii(char32_t(key)), uint8_t(key - SDLK_a + 1));
     switch (key) {

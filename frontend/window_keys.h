@@ -16,6 +16,7 @@ struct KeyAction {
         Break,             // Ctrl+Break
         Pause,             // Pause: the PC holds until the next key
         ToggleFullscreen,  // kept by the front end
+        Screenshot,        // PrtSc: kept by the front end
     } What = None;
     Keystroke Key{0, 0};
 };

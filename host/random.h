@@ -14,6 +14,9 @@ class RandomGenerator {
     };
 
     void SeedFromTimeOfDay();
+    // The state that SeedFromTimeOfDay gives at hours << 24 | minutes << 16 | seconds << 8 |
+    // hundredths: for a test that must know what a run started at that time will draw.
+    void Seed(uint32_t timeOfDay) { state_ = timeOfDay; }
     uint16_t Next(uint16_t range);
     void Force(uint16_t value) { forced_.push_back(value); }
 

@@ -133,7 +133,7 @@ TEST_F(Painter, AResizeClearsAndDrawsWhole) {
     painter.Draw(p.first, true);
     painter.Resize({120, 40, 0, 0});
     ASSERT_EQ(out.writes.size(), 2u);
-    EXPECT_EQ(out.writes[1], "\x1b[0m\x1b[2J");
+    EXPECT_EQ(out.writes[1], "\x1b[0;48;2;0;0;0m\x1b[2J") << "cleared to black";
     painter.Draw(p.first, true);
     ASSERT_EQ(out.writes.size(), 3u);
     // 120 x 40 cells at 4:3 with cells twice as tall as wide: 107 x 40, every one written.

@@ -41,6 +41,8 @@ TEST(WindowKeys, KeysBecomeBiosKeystrokes) {
         {"Shift+Pause", SDLK_PAUSE, KMOD_LSHIFT, K::Pause, 0, 0},
         {"Alt+Enter", SDLK_RETURN, KMOD_LALT, K::ToggleFullscreen, 0, 0},
         {"F11", SDLK_F11, KMOD_NONE, K::ToggleFullscreen, 0, 0},
+        {"PrtSc", SDLK_PRINTSCREEN, KMOD_NONE, K::Screenshot, 0, 0},
+        {"Shift+PrtSc", SDLK_PRINTSCREEN, KMOD_LSHIFT, K::Screenshot, 0, 0},
         {"a letter comes as text", SDLK_a, KMOD_NONE, K::None, 0, 0},
         {"so does a shifted digit", SDLK_1, KMOD_LSHIFT, K::None, 0, 0},
         {"a lone modifier", SDLK_LSHIFT, KMOD_LSHIFT, K::None, 0, 0},

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The terminal front end as a person at a terminal meets it, in a tmux pane on a private server:
-# the picture, keys that must not end it, Escape and the credits, the break and crash signals,
-# and the terminal left as it was found.
+# the picture, keys that must not end it, Escape and the credits, every signal that ends it,
+# suspend and resume in a job-control shell, and the terminal left as it was found.
 set -u
-cube=$1
+cube=$(realpath "$1")
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
 
 dir=$(mktemp -d)
@@ -23,10 +23,12 @@ fail() {
 start() {
     session=$1
     shift
-    rm -f "$dir"/{before,after,status,pid}
+    rm -f "$dir"/{before,after,status,pid,stderr}
     cat > "$dir/run.sh" <<EOF
+ulimit -c 0
+cd "$dir"
 stty -a > "$dir/before"
-sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" --terminal'
+sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" ${choice---terminal}' 2> "$dir/stderr"
 echo \$? > "$dir/status.tmp"
 stty -a > "$dir/after"
 mv "$dir/status.tmp" "$dir/status"
@@ -60,6 +62,10 @@ start keys
 within 10 picture_shown || fail "no picture appeared"
 [ "$(flag alternate_on)" = 1 ] || fail "the picture is not in the alternate screen"
 [ "$(flag cursor_flag)" = 0 ] || fail "the cursor shows over the picture"
+# The whole screen is black around the picture, not the terminal's own background: the first
+# row, above the picture, starts in black.
+black=$'\e\[(48;2;0;0;0|48;5;16|40)m'
+[[ "$(t capture-pane -e -p -t keys | head -1)" =~ ^$black ]] || fail "the screen around the picture is not black"
 first=$(pane)
 t send-keys -t keys Up Left F1 Home
 t send-keys -t keys C-c
@@ -113,21 +119,151 @@ modes_kept "paused TERM"
 back_to_normal_screen "paused TERM"
 t kill-session -t pausedterm
 
-# The break signals end it with 255, a crash signal with its own status; the terminal is left as
-# it was each time. These runs take true colour.
-for signal in INT TERM HUP SEGV; do
+# --colors over what was detected: a true-colour terminal told 16 colours gets only the 16
+# colours' sequences, and told 256 only the palette's.
+for colours in 16 256; do
+    choice="--colors $colours" start "colors$colours" COLORTERM=truecolor
+    within 10 picture_shown || fail "--colors $colours: no picture appeared"
+    sgr=$(t capture-pane -e -p -t "colors$colours" | grep -o $'\e\[[0-9;]*m' | sort -u)
+    case $colours in
+        16) [[ "$sgr" =~ \[(38|48)\; ]] && fail "--colors 16: colours outside the 16: $(echo "$sgr" | cat -v)" ;;
+        256) [[ "$sgr" =~ \[(38|48)\;2\; ]] && fail "--colors 256: true colours: $(echo "$sgr" | cat -v)"
+            [[ "$sgr" =~ \[(38|48)\;5\; ]] || fail "--colors 256: no palette colours" ;;
+    esac
+    t send-keys -t "colors$colours" Escape
+    within 10 ended || fail "--colors $colours: Escape did not end the demo"
+    t kill-session -t "colors$colours"
+done
+
+# Images asked for inside tmux go through its passthrough, which this server leaves off: tmux
+# drops them whole, and nothing of them shows as text in the pane.
+for format in sixel kitty; do
+    choice="--format $format" start "$format" TMUX=/tmp/tmux-test/default,1,0
+    sleep 1.5
+    ended && fail "--format $format: ended with $(status) at once: $(cat "$dir/stderr")"
+    pane | grep -q 'tmux;\|Pq\|_G' && fail "--format $format: image sequences show as text"
+    t send-keys -t "$format" Escape
+    within 10 ended || fail "--format $format: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "--format $format: exit status $(status), not 0"
+    modes_kept "--format $format"
+    t kill-session -t "$format"
+done
+
+# Ctrl-P saves a screenshot in the current folder and does not reach the demo; its line comes
+# on stderr once the terminal is the user's again.
+start shot
+within 10 picture_shown || fail "screenshot: no picture appeared"
+t send-keys -t shot C-p
+sleep 1
+ended && fail "Ctrl-P ended the demo"
+[ -s "$dir/stderr" ] && fail "screenshot: a line on stderr while the demo runs: $(cat "$dir/stderr")"
+t send-keys -t shot Escape
+within 10 ended || fail "screenshot: Escape did not end the demo"
+[ "$(status)" = 0 ] || fail "screenshot: exit status $(status), not 0"
+grep -q '^cube: screenshot cube-[0-9-]*\.png$' "$dir/stderr" || fail "screenshot: no line names it: $(cat "$dir/stderr")"
+shot="$dir/$(sed -n 's/^cube: screenshot //p' "$dir/stderr")"
+[ -s "$shot" ] || fail "screenshot: $shot is not in the current folder"
+if command -v identify >/dev/null 2>&1; then
+    [ "$(identify -format %wx%h "$shot")" = 1280x960 ] || fail "screenshot: not 1280 x 960"
+fi
+rm -f "$shot"
+t kill-session -t shot
+
+# Every signal that would end the process: the break signals end the demo with 255, the others
+# as they would have (the shell's 128 + the signal's number); the terminal is left as it was each
+# time. These runs take true colour.
+for signal in INT TERM HUP QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM STKFLT XCPU XFSZ \
+    VTALRM PROF IO PWR SYS RTMIN RTMAX; do
     start "sig$signal" COLORTERM=truecolor
     within 10 picture_shown || fail "$signal: no picture appeared"
     kill -s "$signal" "$(cat "$dir/pid")"
     within 10 ended || fail "$signal did not end the demo"
     case $signal in
-        SEGV) expected=$((128 + 11)) ;;
-        *) expected=255 ;;
+        INT | TERM | HUP) expected=255 ;;
+        *) expected=$((128 + $(kill -l "$signal"))) ;;
     esac
     [ "$(status)" = "$expected" ] || fail "$signal: exit status $(status), not $expected"
     modes_kept "$signal"
     back_to_normal_screen "$signal"
     t kill-session -t "sig$signal"
+done
+
+# A terminal that cannot show the picture: one line that points to the window, and exit 1.
+for how in "-u TERM" "TERM=dumb"; do
+    start dumb "$how"
+    within 10 ended || fail "$how: the demo did not end"
+    [ "$(status)" = 1 ] || fail "$how: exit status $(status), not 1"
+    [ "$(wc -l < "$dir/stderr")" = 1 ] && grep -q -- --window "$dir/stderr" ||
+        fail "$how: not one line that suggests --window: $(cat "$dir/stderr")"
+    [ "$(pane | grep -c '[^ ]')" = 0 ] || fail "$how: something was drawn"
+    modes_kept "$how"
+    t kill-session -t dumb
+done
+
+# A display with no window to offer (8-bit colour, which no renderer takes): the automatic
+# choice shows the demo in the terminal, as it does without a display.
+if command -v Xvfb >/dev/null 2>&1; then
+    exec {ready}<> <(:)
+    Xvfb -displayfd "$ready" -screen 0 1024x768x8 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 20 -u "$ready" number || fail "Xvfb did not start"
+    choice="" start eightbit "DISPLAY=:$number"
+    within 10 picture_shown || fail "8-bit display: no picture in the terminal"
+    t send-keys -t eightbit Escape
+    within 10 ended || fail "8-bit display: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "8-bit display: exit status $(status), not 0"
+    modes_kept "8-bit display"
+    kill "$xvfb"
+    t kill-session -t eightbit
+else
+    echo "Xvfb is not installed: the 8-bit display case is skipped"
+fi
+
+# Stopped from outside in a job-control shell, and resumed with fg: the terminal is the shell's
+# while stopped (a stop signal the demo can catch hands it back first), the picture comes back
+# after fg, and Escape ends it as usual. "bg" continues it in the background first, where it
+# must leave the terminal alone until fg.
+for case in TSTP TTIN TTOU STOP "TSTP bg"; do
+    set -- $case
+    signal=$1 background=${2:-}
+    session="job$signal$background"
+    rm -f "$dir"/{before,after,status}
+    t new-session -d -s "$session" -x 160 -y 50 "env PS1='$ ' bash --norc --noprofile -i" ||
+        fail "tmux cannot start"
+    shell=$(flag pane_pid)
+    t send-keys -t "$session" "stty -a > $dir/before; COLORTERM=truecolor $cube --terminal" Enter
+    within 10 picture_shown || fail "$case: no picture appeared"
+    within 5 pgrep -P "$shell" >/dev/null || fail "$case: cube is not the shell's child"
+    pid=$(pgrep -P "$shell")
+    kill -s "$signal" "$pid"
+    stopped() { [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; }
+    within 5 stopped || fail "$case: not stopped"
+    prompt() { pane | grep -q 'Stopped'; }
+    within 5 prompt || fail "$case: the shell does not say it stopped"
+    if [ "$signal" != STOP ]; then
+        back_to_normal_screen "$case"
+    fi
+    if [ -n "$background" ]; then
+        t send-keys -t "$session" "bg" Enter
+        sleep 1
+        [ "$(flag alternate_on)" = 0 ] || fail "$case: the background demo took the screen"
+        t send-keys -t "$session" "echo still-mine" Enter
+        within 5 sh -c "timeout 10 tmux -L '$socket' capture-pane -p -t '$session' | grep -q '^still-mine'" ||
+            fail "$case: the shell lost its terminal to the background demo"
+    fi
+    t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
+    resumed() { [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] && picture_shown; }
+    within 10 resumed || fail "$case: the picture did not come back after fg"
+    first=$(pane)
+    sleep 0.5
+    [ "$(pane)" != "$first" ] || fail "$case: the picture does not move after fg"
+    t send-keys -t "$session" Escape
+    within 10 ended || fail "$case: Escape did not end the demo after fg"
+    [ "$(status)" = 0 ] || fail "$case: exit status $(status), not 0"
+    modes_kept "$case"
+    back_to_normal_screen "$case"
+    pane | grep -q 'Quillon/code' || fail "$case: no credits after the end"
+    t kill-session -t "$session"
 done
 
 # A smaller window: the picture fits it again.

@@ -16,3 +16,19 @@ bool SendCloseRequest(const char* display, unsigned long window) {
     XCloseDisplay(x);  // flushes the request
     return sent != 0;
 }
+
+bool KillClientOf(const char* display, unsigned long window) {
+    ::Display* x = XOpenDisplay(display);
+    if (!x) return false;
+    XKillClient(x, window);
+    XCloseDisplay(x);
+    return true;
+}
+
+bool DestroyWindowOf(const char* display, unsigned long window) {
+    ::Display* x = XOpenDisplay(display);
+    if (!x) return false;
+    XDestroyWindow(x, window);
+    XCloseDisplay(x);
+    return true;
+}

@@ -2,24 +2,32 @@
 // program ends. Keys go in through xdotool, pictures come out through ImageMagick's import.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "driver/driver.h"
+#include "port/front_end.h"
 #include "render/screen.h"
 #include "tests/support.h"
 #include "tests/window/close_request.h"
@@ -41,14 +49,24 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 // A child process that is killed if the test leaves it running.
 class Child {
   public:
-    explicit Child(std::vector<std::string> args, int keepFd = -1) {
+    // keepFd 2 keeps the test's stderr; errors: a file for the child's stderr instead. env: more
+    // variables for the child alone.
+    explicit Child(std::vector<std::string> args, int keepFd = -1, const std::string& errors = "",
+                   std::vector<std::string> env = {}) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         int null = open("/dev/null", O_RDONLY);
         posix_spawn_file_actions_adddup2(&actions, null, 0);
-        if (keepFd < 0) posix_spawn_file_actions_adddup2(&actions, null, 2);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else if (keepFd < 0)
+            posix_spawn_file_actions_adddup2(&actions, null, 2);
         auto argv = Argv(args);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        auto envp = Argv(env);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(null);
     }
@@ -129,11 +147,14 @@ class WindowTest : public ::testing::Test {
         unsetenv("SDL_VIDEODRIVER");
     }
 
-    // Starts cube and waits for its window.
-    void StartCube() {
+    // Starts cube and waits for its window. errors: a file for its stderr; env: more variables.
+    void StartCube(const std::string& errors = "", std::vector<std::string> env = {},
+                   const std::vector<std::string>& options = {}) {
         // Under the sanitizers the system's display libraries leave leaks that are not ours.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
-        cube_.emplace(std::vector<std::string>{CUBE, "--window"}, 2);
+        std::vector<std::string> args{CUBE, "--window"};
+        args.insert(args.end(), options.begin(), options.end());
+        cube_.emplace(args, 2, errors, std::move(env));
         auto id = Shell("xdotool search --sync --name '^cube$'", 20);
         ASSERT_TRUE(id && !id->empty()) << "no window appeared";
         window_ = id->substr(0, id->find('\n'));
@@ -180,12 +201,38 @@ class WindowTest : public ::testing::Test {
         return shot;
     }
 
+    // Waits until the screen is the text screen (no colour of the face ramp, something drawn).
+    bool WaitForText() {
+        auto end = Clock::now() + 15s;
+        while (Clock::now() < end) {
+            Shot shot = Screenshot();
+            if (shot.Width > 0 && RampColours(shot) == 0 &&
+                std::any_of(shot.Rgb.begin(), shot.Rgb.end(), [](uint8_t v) { return v != 0; }))
+                return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
     bool Key(const std::string& keys) {
         return bool(Shell("xdotool key --window " + window_ + " " + keys));
     }
 
     // What a window manager does when its close button is pressed.
     void Close() { ASSERT_TRUE(SendCloseRequest(display_.c_str(), std::stoul(window_))); }
+
+    // Takes the display away from under the window: the server ends, the window's connection is
+    // killed, or another client destroys the window.
+    void LoseDisplay(const std::string& how) {
+        if (how == "ServerGone") {
+            kill(server_->Pid(), SIGTERM);
+            server_->Wait(10s);
+        } else if (how == "ConnectionKilled") {
+            ASSERT_TRUE(KillClientOf(display_.c_str(), std::stoul(window_)));
+        } else {
+            ASSERT_TRUE(DestroyWindowOf(display_.c_str(), std::stoul(window_)));
+        }
+    }
 
     std::optional<Child> server_, cube_;
     std::string display_, window_;
@@ -293,6 +340,86 @@ TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
+// Decodes a PNG as (red, green, blue) per pixel.
+Shot ReadPng(const std::string& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Shot shot;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    shot.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.Rgb.data(), 0, nullptr)) return Shot{};
+    shot.Width = int(image.width), shot.Height = int(image.height);
+    return shot;
+}
+
+// PrtSc saves what the window shows in the current folder, names it on stderr, and reaches
+// nothing else: the demo goes on, and on the credits it does not dismiss them. The credits'
+// screenshot is the renderer's picture of them at 1280 x 960.
+TEST_F(WindowTest, PrtScSavesTheScreen) {
+    std::string folder = ::testing::TempDir() + "cube-prtsc-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    std::string errors = folder + "/stderr";
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.c_str()), 0);  // cube's current folder is this one
+    StartCube(errors);
+    ASSERT_EQ(chdir(here), 0);
+    // The names that the stderr lines give, once there are `count` of them.
+    auto saved = [&](size_t count) {
+        std::vector<std::string> names;
+        for (auto end = Clock::now() + 10s; Clock::now() < end;
+             std::this_thread::sleep_for(100ms)) {
+            names.clear();
+            std::ifstream in(errors);
+            for (std::string line; std::getline(in, line);) names.push_back(line);
+            if (names.size() >= count) break;
+        }
+        for (std::string& name : names) {
+            EXPECT_EQ(name.rfind("cube: screenshot cube-", 0), 0u) << name;
+            name = folder + "/" + name.substr(name.rfind(' ') + 1);
+        }
+        return names;
+    };
+
+    WaitForCube();
+    ASSERT_TRUE(Key("Print"));
+    auto names = saved(1);
+    ASSERT_EQ(names.size(), 1u);
+    Shot cube = ReadPng(names[0]);
+    EXPECT_EQ(cube.Width, 1280);
+    EXPECT_EQ(cube.Height, 960);
+    EXPECT_GE(RampColours(cube), 3) << "the screenshot does not show the cube";
+    EXPECT_FALSE(cube_->Wait(300ms)) << "PrtSc ended the demo";
+
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    ASSERT_TRUE(Key("Print"));
+    names = saved(2);
+    ASSERT_EQ(names.size(), 2u);
+    Shot text = ReadPng(names[1]);
+    ASSERT_EQ(text.Width, 1280);
+    ASSERT_EQ(text.Height, 960);
+    Picture credits = CreditsPicture();
+    RgbImage want;
+    RenderPicture(credits, false, true, want);
+    int wrong = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            int column = x * TextWidth / 1280, row = y * TextHeight / 960;
+            if (row / CellHeight == credits.CursorRow && column / CellWidth == credits.CursorColumn)
+                continue;  // the cursor blinks there
+            const uint8_t* dot = &want.Pixels[(size_t(row) * TextWidth + column) * 3];
+            if (text.At(x, y) != std::array<uint8_t, 3>{dot[0], dot[1], dot[2]}) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "dots of the credits' screenshot differ from the renderer's";
+    EXPECT_FALSE(cube_->Wait(500ms)) << "PrtSc dismissed the credits";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(WindowBreakTest, EndsAtOnceWith255) {
@@ -323,5 +450,212 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest,
                              if (name == "ctrl+Pause") name = "CtrlPause";
                              return held ? "Paused" + name : name;
                          });
+
+// A lost display ends the demo at once with 255, as a hang-up does, and once the demo has ended
+// (the credits on the screen) with the demo's 0; one line on stderr, not the display library's
+// report, each time.
+class WindowLossTest : public WindowTest,
+                       public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(WindowLossTest, EndsWithOneLine) {
+    auto [how, afterCredits] = GetParam();
+    std::string errors = ::testing::TempDir() + "cube-window-errors-" + std::to_string(getpid());
+    StartCube(errors);
+    WaitForCube();
+    if (afterCredits) {
+        ASSERT_TRUE(Key("Escape"));
+        ASSERT_TRUE(WaitForText()) << "the credits never showed";
+    }
+    LoseDisplay(how);
+    EXPECT_EQ(cube_->Wait(10s), afterCredits ? 0 : 255);
+    std::ifstream in(errors);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::remove(errors.c_str());
+    ASSERT_EQ(lines.size(), 1u) << "stderr: " << (lines.empty() ? "" : lines[0]) << "...";
+    EXPECT_EQ(lines[0].rfind("cube: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowLossTest,
+                         ::testing::Combine(::testing::Values("ServerGone", "ConnectionKilled",
+                                                              "WindowDestroyed"),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "AfterTheCredits" : "WhileRunning");
+                         });
+
+// One period of the demo's motion (the angles come round again after 256 frames) from given start
+// angles, worked out on the virtual PC: every frame's palette indices, and the colours of the
+// face palette. With a target, only looks for it: Found is its number in the period, or -1.
+constexpr int Period = 256;
+
+class Recorder : public FrontEnd {
+  public:
+    explicit Recorder(const std::vector<uint8_t>* target) : target_(target) {}
+    void Show(const Picture& picture) override {
+        if (!picture.Graphics || shown_ >= Period) return;
+        // The first picture after the mode set is the cleared screen, before the first frame.
+        if (!started_) {
+            started_ = std::any_of(picture.Pixels.begin(), picture.Pixels.end(),
+                                   [](uint8_t p) { return p != 0; });
+            if (!started_) return;
+        }
+        Dac = picture.Dac;
+        if (target_) {
+            if (Found < 0 &&
+                std::equal(picture.Pixels.begin(), picture.Pixels.end(), target_->begin()))
+                Found = shown_;
+        } else {
+            Frames.emplace_back(picture.Pixels.begin(), picture.Pixels.end());
+        }
+        ++shown_;
+    }
+    void PollKeys(Keyboard& keyboard) override {
+        if (shown_ >= Period || (target_ && Found >= 0)) keyboard.Push({0x01, 27});
+    }
+    std::vector<std::vector<uint8_t>> Frames;
+    std::array<uint8_t, 768> Dac{};
+    int Found = -1;
+
+  private:
+    const std::vector<uint8_t>* target_;
+    int shown_ = 0;
+    bool started_ = false;
+};
+
+Recorder RunPeriod(uint32_t seed, const std::vector<uint8_t>* target) {
+    // The program takes its start angles from the generator seeded from the time of day.
+    RandomGenerator start;
+    start.Seed(seed);
+    TestPc pc;
+    for (int i = 0; i < 3; ++i) pc.pc.random.Force(start.Next(255));
+    Recorder recorder(target);
+    Run(pc.pc, MainProgram, recorder);
+    return recorder;
+}
+
+// The seed the program takes at a time of day: hours, minutes, seconds and hundredths (UTC).
+uint32_t SeedAt(int64_t hundredths) {
+    time_t seconds = time_t(hundredths / 100);
+    tm utc;
+    gmtime_r(&seconds, &utc);
+    return uint32_t(utc.tm_hour) << 24 | uint32_t(utc.tm_min) << 16 | uint32_t(utc.tm_sec) << 8 |
+           uint32_t(hundredths % 100);
+}
+
+int64_t HundredthsNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 100 + now.tv_nsec / 10'000'000;
+}
+
+// The face palette's colour of every index the demo draws with (0..16), as the monitor shows it.
+std::map<std::array<uint8_t, 3>, uint8_t> ColourIndices(const std::array<uint8_t, 768>& dac) {
+    std::map<std::array<uint8_t, 3>, uint8_t> indices;
+    for (int i = 16; i >= 0; --i)
+        indices[{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]), DacLevel(dac[i * 3 + 2])}] =
+            uint8_t(i);
+    return indices;
+}
+
+// What a 960 x 720 screenshot shows as a mode 13h picture: the palette index of each pixel,
+// read in the middle of the dots the pixel covers. Empty when a colour is none of the face
+// palette's, or when any dot differs from the colour of the pixel that nearest-neighbour scaling
+// maps it to: scaling by the dots' first edges (the window's own) or by their centres (a
+// renderer's texture), the two differing in which dot rows go with which picture row.
+std::vector<uint8_t> ShownPicture(const Shot& shot,
+                                  const std::map<std::array<uint8_t, 3>, uint8_t>& indices,
+                                  const std::array<uint8_t, 768>& dac) {
+    std::vector<uint8_t> picture(size_t(Picture::Width) * Picture::Height);
+    for (int y = 0; y < Picture::Height; ++y) {
+        int row = (2 * y + 1) * shot.Height / (2 * Picture::Height);
+        for (int x = 0; x < Picture::Width; ++x) {
+            int column = (2 * x + 1) * shot.Width / (2 * Picture::Width);
+            auto found = indices.find(shot.At(column, row));
+            if (found == indices.end()) return {};
+            picture[size_t(y) * Picture::Width + x] = found->second;
+        }
+    }
+    for (bool centres : {false, true}) {
+        bool wrong = false;
+        for (int y = 0; y < shot.Height && !wrong; ++y) {
+            int row = centres ? (2 * y + 1) * Picture::Height / (2 * shot.Height)
+                              : y * Picture::Height / shot.Height;
+            for (int x = 0; x < shot.Width && !wrong; ++x) {
+                int column = centres ? (2 * x + 1) * Picture::Width / (2 * shot.Width)
+                                     : x * Picture::Width / shot.Width;
+                int i = picture[size_t(row) * Picture::Width + column];
+                std::array<uint8_t, 3> want{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]),
+                                            DacLevel(dac[i * 3 + 2])};
+                wrong = shot.At(x, y) != want;
+            }
+        }
+        if (!wrong) return picture;
+    }
+    return {};
+}
+
+// Frame after frame, the window shows exactly the frames the demo presents, in their order, dot
+// for dot as nearest-neighbour scaling gives them. The start angles come from the time of day
+// when the program starts: the first picture shown is looked for in the periods of every seed
+// from the test's start to then. A screenshot taken while the window was between two frames
+// (or wrong) matches none: it is taken again, and too few matches fail the test. The same with
+// --vsync, where the window presents from a thread of its own at the display's pace.
+class WindowFramesTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowFramesTest, ShowsEachFrameThatThePcPresents) {
+    const std::array<uint8_t, 768> dac = RunPeriod(0, nullptr).Dac;
+    const auto indices = ColourIndices(dac);
+    int64_t started = HundredthsNow();
+    std::vector<std::string> options;
+    if (std::string(GetParam()) == "Vsync") options.push_back("--vsync");
+    StartCube("", {"TZ=UTC"}, options);
+    WaitForCube();
+
+    std::vector<uint8_t> first;
+    for (auto end = Clock::now() + 10s; first.empty() && Clock::now() < end;)
+        first = ShownPicture(Screenshot(), indices, dac);
+    ASSERT_FALSE(first.empty()) << "no screenshot was a whole picture of the face palette";
+    int64_t seen = HundredthsNow();
+    std::optional<Recorder> period;
+    for (int64_t t = started - 1; t <= seen && !period; ++t) {
+        Recorder found = RunPeriod(SeedAt(t), &first);
+        if (found.Found >= 0) period = RunPeriod(SeedAt(t), nullptr);
+    }
+    ASSERT_TRUE(period) << "the first picture is no frame of the demo from any start time";
+    std::map<std::vector<uint8_t>, int> number;
+    for (int i = 0; i < Period; ++i) number.emplace(period->Frames[size_t(i)], i);
+    ASSERT_EQ(number.size(), size_t(Period)) << "the demo's frames are not told apart";
+
+    std::vector<int> shown;
+    int unmatched = 0;
+    for (auto end = Clock::now() + 30s; Clock::now() < end && shown.size() < 8;) {
+        Shot shot = Screenshot();
+        ASSERT_EQ(shot.Width, 960);
+        ASSERT_EQ(shot.Height, 720);
+        auto found = number.find(ShownPicture(shot, indices, dac));
+        if (found == number.end()) {
+            ++unmatched;
+            continue;
+        }
+        if (!shown.empty() && found->second == shown.back()) continue;
+        // A screenshot takes far less than half a period: the frame shown since the last one
+        // is a later one.
+        if (!shown.empty()) {
+            ASSERT_LT((found->second - shown.back() + Period) % Period, Period / 2)
+                << "the window went back from frame " << shown.back() << " to " << found->second;
+        }
+        shown.push_back(found->second);
+    }
+    EXPECT_GE(shown.size(), 8u) << "the window showed " << shown.size() << " of the demo's frames ("
+                                << unmatched << " screenshots were none of them)";
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pacing, WindowFramesTest, ::testing::Values("Default", "Vsync"));
 
 }  // namespace
