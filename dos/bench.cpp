@@ -1,12 +1,7 @@
 // BENCH N FILE: times N frames of the demo's work, everything of a frame but the wait for the
 // retrace (advance, clear, draw, copy to the screen), with the BIOS timer tick count, and writes
 // "frames N ticks T" to FILE. A tick is 65536 / 1193182 s, about 1/18.2 s.
-#include "display/display.h"
-#include "dos/args.h"
-#include "driver/scene.h"
-#include "geometry/cube.h"
-#include "geometry/sine_table.h"
-#include "platform/dos/platform_dos.h"
+#include "dos/frame_helpers.h"
 
 extern "C" [[noreturn]] void DosEntry() {
     PlatformStartUp();
@@ -25,9 +20,7 @@ extern "C" [[noreturn]] void DosEntry() {
     }
     start = dos::TimerTicks();
     for (uint32_t i = 0; i < frames; ++i) {
-        AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);
-        ClearBuffer(0, BufferSegment);
-        DrawObject(CubeModel, BufferSegment, SceneCentreX, SceneCentreY);
+        DrawNextFrame();
         CopyBuffer(BufferSegment, VideoSegment);
     }
     uint32_t ticks = dos::TimerTicks() - start;
