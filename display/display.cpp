@@ -17,9 +17,13 @@ void AllocateBuffer() {
     BufferSegment = BackBuffer.Segment;
 }
 
-void ReleaseBuffer() { HeapFree(BackBuffer, SurfaceSize); }
+void ReleaseBuffer() {
+    HeapFree(BackBuffer, SurfaceSize);
+}
 
-void SetVideoMode(uint8_t mode) { VideoBiosSetMode(mode); }
+void SetVideoMode(uint8_t mode) {
+    VideoBiosSetMode(mode);
+}
 
 void WaitRetrace() {
     // Let a retrace in progress end first, so that we always return at the start of one.

@@ -5,7 +5,9 @@
 
 namespace {
 volatile std::sig_atomic_t Pending = 0;
-void OnSignal(int) { Pending = 1; }
+void OnSignal(int) {
+    Pending = 1;
+}
 }  // namespace
 
 void InstallBreakSignals() {

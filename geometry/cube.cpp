@@ -22,12 +22,18 @@ PROGRAM_VARIABLE int16_t CameraZ;
 
 namespace {
 
-constexpr int Index(int16_t face, int16_t vertex) { return ((face - 1) * 4 + (vertex - 1)) * 3; }
+constexpr int Index(int16_t face, int16_t vertex) {
+    return ((face - 1) * 4 + (vertex - 1)) * 3;
+}
 
 // 16-bit arithmetic as the processor does it: the low 16 bits of every product, sum and
 // difference, computed wide so that nothing overflows in C++.
-constexpr int16_t Wrap(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
-constexpr int16_t Mul(int16_t a, int16_t b) { return Wrap(int32_t{a} * b); }
+constexpr int16_t Wrap(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+constexpr int16_t Mul(int16_t a, int16_t b) {
+    return Wrap(int32_t{a} * b);
+}
 
 // first' = first * cos - second * sin, second' = first * sin + second * cos, each scaled back by
 // an arithmetic shift (toward minus infinity).

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t Now() = 0;  // nanoseconds since the clock was made, pauses left out
     virtual void SleepUntil(int64_t time) = 0;  // returns at once while held
@@ -15,21 +15,21 @@ public:
     void Release();
     bool Held() const { return held_; }
 
-protected:
+  protected:
     virtual void OnHold() {}
     virtual void OnRelease() {}
 
-private:
+  private:
     bool held_ = false;
 };
 
 class RealClock : public Clock {
-public:
+  public:
     RealClock();
     int64_t Now() override;
     void SleepUntil(int64_t time) override;
 
-private:
+  private:
     void OnHold() override;
     void OnRelease() override;
 
@@ -38,12 +38,12 @@ private:
 };
 
 class VirtualClock : public Clock {
-public:
+  public:
     int64_t Now() override { return now_; }
     void SleepUntil(int64_t time) override {
         if (time > now_ && !Held()) now_ = time;
     }
 
-private:
+  private:
     int64_t now_ = 0;
 };

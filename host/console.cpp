@@ -75,5 +75,6 @@ void Console::NewLine() {
     vga_.BeforeWrite(base, rowBytes * rows);
     std::memmove(memory_.At(base), memory_.At(base + rowBytes), rowBytes * (rows - 1u));
     uint32_t last = base + rowBytes * (rows - 1u);
-    for (uint32_t i = 0; i < rowBytes; i += 2) memory_.SetWord(last + i, uint16_t(colour_ << 8 | ' '));
+    for (uint32_t i = 0; i < rowBytes; i += 2)
+        memory_.SetWord(last + i, uint16_t(colour_ << 8 | ' '));
 }

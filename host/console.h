@@ -9,7 +9,7 @@
 #include "host/vga.h"
 
 class Console {
-public:
+  public:
     Console(Memory& memory, Vga& vga) : memory_(memory), vga_(vga) {}
 
     // Leaves a text mode alone, sets mode 3 over any other; records the text colour found at
@@ -26,7 +26,7 @@ public:
     // For tests: every write from now on fails with this error number.
     void FailWritesWith(uint16_t error) { failWith_ = error; }
 
-private:
+  private:
     // The window is the text mode in force now, as the BIOS data area tells it: the program may
     // have set another mode since start-up.
     uint8_t Columns() const;

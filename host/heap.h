@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 
 class Heap {
-public:
+  public:
     static constexpr uint16_t StartSegment = 0x2000;
     static constexpr uint32_t MaximumCapacity = 0xA0000 - StartSegment * 16u;  // up to video memory
 
@@ -20,7 +20,7 @@ public:
     bool Free(FarPointer block, uint16_t size);  // false when no such block was handed out
     int BlocksInUse() const { return int(blocks_.size()); }
 
-private:
+  private:
     struct Block {
         uint32_t Start, Size;  // bytes from the heap's start
     };

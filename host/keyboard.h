@@ -10,7 +10,7 @@ struct Keystroke {
 };
 
 class Keyboard {
-public:
+  public:
     // The BIOS ring has 16 slots and keeps one free: 15 keystrokes wait at most.
     static constexpr int Capacity = 15;
 
@@ -36,7 +36,7 @@ public:
     void PressPause() { paused_ = true; }
     bool Paused() const { return paused_; }
 
-private:
+  private:
     Keystroke ring_[Capacity] = {};
     int head_ = 0;
     int count_ = 0;

@@ -17,7 +17,7 @@
 #include "host/vga.h"
 
 class Machine {
-public:
+  public:
     explicit Machine(Clock& clock) : clock(clock), vga(memory, clock), console(memory, vga) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -41,8 +41,8 @@ public:
 };
 
 // Runs a program (the demo's is MainProgram, passed in by each executable) on the machine from
-// the platform's start-up to its end, and returns the exit code. The program's variables are zeroed first, so it may run any
-// number of times.
+// the platform's start-up to its end, and returns the exit code. The program's variables are zeroed
+// first, so it may run any number of times.
 int RunProgram(Machine& machine, void (*entry)());
 
 // The final text screen as UTF-8: one line per row, trailing blanks removed, each ending in "\n".

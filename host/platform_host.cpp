@@ -31,7 +31,8 @@ __attribute__((no_sanitize("address"))) void ZeroProgramVariables() {
 
 [[noreturn]] void RunError(uint8_t error, const void* where) {
     // The code location as segment:offset counted from the start of the program.
-    uintptr_t at = reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(__executable_start);
+    uintptr_t at =
+        reinterpret_cast<uintptr_t>(where) - reinterpret_cast<uintptr_t>(__executable_start);
     std::string report = RunErrorReport(error, uint16_t((at >> 16) << 12), uint16_t(at));
     Pc->StandardOutput += report;
     if (Pc->OnStandardOutput) Pc->OnStandardOutput(report);
@@ -50,7 +51,8 @@ __attribute__((no_sanitize("address"))) void ZeroProgramVariables() {
 
 std::string RunErrorReport(uint8_t error, uint16_t segment, uint16_t offset) {
     char text[40];
-    std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", error, segment, offset);
+    std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", error, segment,
+                  offset);
     return text;
 }
 
@@ -86,11 +88,17 @@ int RunProgram(Machine& machine, void (*entry)()) {
     return code;
 }
 
-uint8_t PortIn(uint16_t port) { return Pc->vga.In(port); }
+uint8_t PortIn(uint16_t port) {
+    return Pc->vga.In(port);
+}
 
-void PortOut(uint16_t port, uint8_t value) { Pc->vga.Out(port, value); }
+void PortOut(uint16_t port, uint8_t value) {
+    Pc->vga.Out(port, value);
+}
 
-void VideoBiosSetMode(uint8_t mode) { Pc->vga.SetMode(mode); }
+void VideoBiosSetMode(uint8_t mode) {
+    Pc->vga.SetMode(mode);
+}
 
 namespace {
 // A run of bytes within one segment; offsets wrap at 64 KiB as they do in real mode.
@@ -162,7 +170,8 @@ template <typename Vector>
 void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
     uint8_t low = uint8_t(value), high = uint8_t(value >> 8);
     uint32_t length = count * 2u;
-    if (length > 0x10000) length = 0x10000;  // the offset register wraps: later words land on earlier ones
+    if (length > 0x10000)
+        length = 0x10000;  // the offset register wraps: later words land on earlier ones
     InSegment(segment, 0, length, [=](uint8_t* p, uint32_t n) {
         if (low == high) {  // the frame's clear: a job for memset, 64,000 bytes every frame
             std::memset(p, low, n);
@@ -259,7 +268,9 @@ uint8_t ReadKey() {
     return character;
 }
 
-void ConsoleWrite(const char* text) { Pc->console.Write(text); }
+void ConsoleWrite(const char* text) {
+    Pc->console.Write(text);
+}
 
 void ConsoleLineEnd() {
     Pc->console.LineEnd();
@@ -267,11 +278,18 @@ void ConsoleLineEnd() {
 }
 
 void ConsoleCheck() {
-    if (uint16_t error = Pc->console.Result()) RunError(uint8_t(error), __builtin_return_address(0));
+    if (uint16_t error = Pc->console.Result())
+        RunError(uint8_t(error), __builtin_return_address(0));
 }
 
-void Randomize() { Pc->random.SeedFromTimeOfDay(); }
+void Randomize() {
+    Pc->random.SeedFromTimeOfDay();
+}
 
-uint16_t Random(uint16_t range) { return Pc->random.Next(range); }
+uint16_t Random(uint16_t range) {
+    return Pc->random.Next(range);
+}
 
-void Halt(uint8_t exitCode) { throw ProgramEnd{exitCode}; }
+void Halt(uint8_t exitCode) {
+    throw ProgramEnd{exitCode};
+}

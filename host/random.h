@@ -23,7 +23,7 @@ class RandomGenerator {
     // Where seeding reads the time of day; the host's local time unless a test sets its own.
     std::function<TimeOfDay()> Clock;
 
-private:
+  private:
     uint32_t state_ = 0;
     std::deque<uint16_t> forced_;
 };

@@ -39,12 +39,24 @@ std::array<uint8_t, 768> MakeDefaultPalette() {
                 int up = l[step], down = l[4 - step], lo = l[0], hi = l[4];
                 int r = 0, g = 0, b = 0;
                 switch (side) {
-                    case 0: r = up, g = lo, b = hi; break;
-                    case 1: r = hi, g = lo, b = down; break;
-                    case 2: r = hi, g = up, b = lo; break;
-                    case 3: r = down, g = hi, b = lo; break;
-                    case 4: r = lo, g = hi, b = up; break;
-                    default: r = lo, g = down, b = hi; break;
+                    case 0:
+                        r = up, g = lo, b = hi;
+                        break;
+                    case 1:
+                        r = hi, g = lo, b = down;
+                        break;
+                    case 2:
+                        r = hi, g = up, b = lo;
+                        break;
+                    case 3:
+                        r = down, g = hi, b = lo;
+                        break;
+                    case 4:
+                        r = lo, g = hi, b = up;
+                        break;
+                    default:
+                        r = lo, g = down, b = hi;
+                        break;
                 }
                 set(index++, r, g, b);
             }
@@ -87,7 +99,9 @@ Vga::Vga(Memory& memory, Clock& clock) : memory_(memory), clock_(clock) {
     written_ = true;
 }
 
-bool Vga::RetraceAt(int64_t time) const { return time % RefreshPeriod < RetraceLength; }
+bool Vga::RetraceAt(int64_t time) const {
+    return time % RefreshPeriod < RetraceLength;
+}
 
 int64_t Vga::NextEdgeAfter(int64_t time) const {
     int64_t start = time - time % RefreshPeriod;

@@ -33,7 +33,7 @@ struct Picture {
 };
 
 class Vga {
-public:
+  public:
     // Standard VGA timing, shared by mode 13h and the 80 x 25 text mode: 449 lines of 800 dots
     // at 25.175 MHz, 70.086 refreshes a second, two lines of vertical retrace.
     static constexpr int64_t RefreshPeriod = 14'268'123;  // ns
@@ -76,7 +76,7 @@ public:
     // Called at each BIOS mode set, before the adapter is reprogrammed.
     std::function<void(uint8_t mode)> OnModeSet;
 
-private:
+  private:
     void DisplayWritten();
     void Deliver(int64_t refresh);
     bool RetraceAt(int64_t time) const;

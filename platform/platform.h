@@ -24,7 +24,7 @@ void VideoBiosSetMode(uint8_t mode);
 
 // Memory addressed by segment. Each works upward from the lowest address and touches exactly
 // the bytes it names.
-void FillWords(uint16_t segment, uint16_t value, uint16_t count);  // offsets 0, 2, 4, ...
+void FillWords(uint16_t segment, uint16_t value, uint16_t count);        // offsets 0, 2, 4, ...
 void MoveDwords(uint16_t source, uint16_t destination, uint16_t count);  // from offset 0
 void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value);  // mod 256
 

@@ -129,7 +129,7 @@ TEST(StartUp, StartAnglesDifferWithTheTimeOfDayAndStayBelow255) {
                     triples.insert(start);
                     ++starts;
                 }
-    EXPECT_EQ(triples.size(), size_t(starts));                       // no two start times alike
+    EXPECT_EQ(triples.size(), size_t(starts));  // no two start times alike
     for (const auto& values : seen) EXPECT_GT(values.size(), 120u) << "of 255 from 240 starts";
     EXPECT_LT(allEqual, 3);
 }

@@ -23,7 +23,9 @@ struct Case {
     std::vector<std::pair<int, int>> Keys;  // (scan, char)
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class TerminalKeys : public testing::TestWithParam<Case> {};
 
