@@ -3,7 +3,8 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak
+.PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak \
+        web serve-web
 
 all: build
 
@@ -27,11 +28,19 @@ test-sanitize: deps
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
-# the monitor's 4:3 shape, and the credits screen that follows it.
+# the monitor's 4:3 shape, and the credits screen that follows it; and a copy of the web page.
 docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
+	rm -rf docs/web && cp -r $(BUILD)/web docs/web
+
+# The web page (build/web: index.html, cube.js, cube.wasm), and a static server for it here.
+WEB_PORT ?= 8000
+web: build
+	@cmake --build $(BUILD) --target web
+serve-web: web
+	@scripts/serve-web $(BUILD)/web $(WEB_PORT) | sed -u 's|^|Serving the demo at |; s|$$| (Ctrl-C stops)|'
 
 # CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
 run-dos: build
