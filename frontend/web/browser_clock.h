@@ -10,10 +10,18 @@
 #include "host/clock.h"
 #include "host/vga.h"
 
+// What the clock needs of the browser.
+struct BrowserTime {
+    std::function<int64_t()> Now;  // real time in nanoseconds
+    // Control goes back to the browser: the moment to show the newest picture.
+    std::function<void()> BeforeYield;
+    // Returns at the next animation frame, and not before the given time (ms) if that is longer.
+    std::function<void(double milliseconds)> Yield;
+};
+
 class BrowserClock : public Clock {
   public:
-    // beforeYield runs each time control goes back to the browser: the moment to show a picture.
-    explicit BrowserClock(std::function<void()> beforeYield);
+    explicit BrowserClock(BrowserTime browser);
     int64_t Now() override { return now_; }
     void SleepUntil(int64_t time) override;
 
@@ -21,7 +29,7 @@ class BrowserClock : public Clock {
     static constexpr int64_t MostBehind = 4 * Vga::RefreshPeriod;
 
   private:
-    std::function<void()> beforeYield_;
+    BrowserTime browser_;
     int64_t now_ = 0;
-    int64_t start_;  // the real time (ns) that model time 0 stands for, moved on by skips
+    int64_t start_;  // the real time that model time 0 stands for, moved on by skips
 };

@@ -14,6 +14,16 @@
 #include "frontend/web/machine_link.h"
 #include "frontend/web/page.h"
 
+// Resumes the program at the next animation frame, or after the given time if that is longer;
+// a timer stands in while the page is hidden and no frames come.
+EM_JS(void, cube_js_wait, (double milliseconds), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        if (Module.cubeWait)
+            Module.cubeWait(milliseconds, wakeUp);
+        else
+            setTimeout(wakeUp, milliseconds);
+    });
+});
 EM_JS(void, cube_js_refused, (const char* why), {
     if (Module.cubeRefused) Module.cubeRefused(UTF8ToString(why));
 });
@@ -81,7 +91,8 @@ int main(int argc, char** argv) {
         static VirtualClock clock;
         RunOnMachine(settings, clock, false, ThePage);
     } else {
-        static BrowserClock clock([] { ThePage.Present(); });
+        static BrowserClock clock({[] { return int64_t(emscripten_get_now() * 1e6); },
+                                   [] { ThePage.Present(); }, cube_js_wait});
         RunOnMachine(settings, clock, true, ThePage);
     }
     return 0;
