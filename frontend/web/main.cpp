@@ -75,9 +75,16 @@ std::string Parse(int argc, char** argv, RunSettings& settings) {
 
 }  // namespace
 
-// A keydown event of the page, for the page's script: a KeyResult.
-extern "C" EMSCRIPTEN_KEEPALIVE int cube_key_down(const char* key, int ctrl, int alt, int shift) {
-    return ThePage.KeyDown(key, ctrl, alt, shift);
+// A keydown event of the page, for the page's script: the event's key value goes into this
+// buffer (UTF-8, ending in 0), then cube_key_down returns a KeyResult. The script calls in while
+// the program sleeps, so nothing here may wait.
+static char KeyName[64];
+extern "C" EMSCRIPTEN_KEEPALIVE char* cube_key_name() {
+    return KeyName;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int cube_key_down(int ctrl, int alt, int shift) {
+    KeyName[sizeof KeyName - 1] = 0;
+    return ThePage.KeyDown(KeyName, ctrl, alt, shift);
 }
 
 int main(int argc, char** argv) {

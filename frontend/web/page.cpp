@@ -97,6 +97,8 @@ void Page::Ended(int code, const std::string& textScreen) {
 
 int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
     PageKey mapped = MapDomKey(key, ctrl, alt, shift);
+    // Once the program has ended nobody reads them; a held key must not pile up without end.
+    if (typed_.size() >= 64) typed_.clear();
     switch (mapped.Action.What) {
         case KeyAction::Press:
             typed_.push_back(mapped.Action.Key);

@@ -93,18 +93,45 @@ for (const c of [{ angles: '40,20,10', frames: 30 }, { angles: '0,0,0', frames: 
   });
 }
 
-test('Escape typed on the page brings the credits and exit code 0', async () => {
-  const want = captured(['--frames', '1']);
+for (const how of ['keyboard', 'touch']) {
+  test(`Escape from the ${how} brings the credits and exit code 0`, async () => {
+    const want = captured(['--frames', '1']);
+    const page = await browser.newPage();
+    // A touch screen has an Esc button of its own.
+    if (how === 'touch') await page.setViewport({ width: 960, height: 720, hasTouch: true });
+    await page.goto(`${server.url}page/index.html`);
+    await until(page, 'window.cube.pictures >= 3');
+    const button = await page.$eval('#escape', (b) => getComputedStyle(b).display);
+    assert.strictEqual(button, how === 'touch' ? 'block' : 'none');
+    if (how === 'touch') {
+      await page.tap('#escape');
+    } else {
+      await page.click('#screen');
+      assert.strictEqual(await page.$eval('#start', (s) => getComputedStyle(s).display), 'none');
+      await page.keyboard.press('Escape');
+    }
+    await until(page, 'window.cube.state === "ended"');
+    const got = await page.evaluate(() => window.cube);
+    assert.strictEqual(got.exitCode, 0);
+    assert.strictEqual(got.text, want.text);
+    assert.ok((await canvasHash(page)).startsWith('720x400:'));
+    await page.close();
+  });
+}
+
+test('F11 and Alt+Enter toggle full screen', async () => {
   const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
+  await until(page, 'window.cube.pictures >= 1');
   await page.click('#screen');
-  assert.strictEqual(await page.$eval('#start', (s) => getComputedStyle(s).display), 'none');
-  await page.keyboard.press('Escape');
-  await until(page, 'window.cube.state === "ended"');
-  const got = await page.evaluate(() => window.cube);
-  assert.strictEqual(got.exitCode, 0);
-  assert.strictEqual(got.text, want.text);
-  assert.ok((await canvasHash(page)).startsWith('720x400:'));
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.press('F11');
+  await until(page, 'document.fullscreenElement !== null', 5000);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await until(page, 'document.fullscreenElement === null', 5000);
+  assert.strictEqual(await full(), false);
+  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
   await page.close();
 });
 
