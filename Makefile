@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build run test test-sanitize clean docs run-dos bench-dos bench cpu-usage soak \
-        web serve-web
+        web serve-web bench-web
 
 all: build
 
@@ -39,6 +39,9 @@ docs: build
 WEB_PORT ?= 8000
 web: build
 	@cmake --build $(BUILD) --target web
+# Its size, time to the first frame, frame rate and CPU share in headless chromium.
+bench-web: web
+	node tests/web/measure.cjs $(BUILD)/web
 serve-web: web
 	@scripts/serve-web $(BUILD)/web $(WEB_PORT) | sed -u 's|^|Serving the demo at |; s|$$| (Ctrl-C stops)|'
 

@@ -72,7 +72,6 @@ void Page::Present() {
         DrawText(picture, cursor, blink);
     shownAny_ = true;
     changed_ = false;
-    shownRefresh_ = picture.Refresh;
     shownCursor_ = cursor;
     shownBlink_ = blink;
 }

@@ -24,15 +24,13 @@ class Page {
     // Draws the newest picture into the canvas, if it differs from the one there.
     void Present();
 
-    // A keydown event of the page; what the page should do with the event (see KeyResult).
+    // A keydown event of the page (its on-screen Esc button sends one too); what the page
+    // should do with the event, a KeyResult.
     int KeyDown(std::string_view key, bool ctrl, bool alt, bool shift);
-    // The page's on-screen buttons and its loss of the keyboard.
-    void Press(Keystroke key) { typed_.push_back(key); }
 
   private:
     const Picture* latest_ = nullptr;
     bool changed_ = false;
-    uint64_t shownRefresh_ = 0;
     bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false;
     std::vector<Keystroke> typed_;
     bool break_ = false;
