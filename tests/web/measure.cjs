@@ -3,6 +3,7 @@
 // processes take for it beside a bare page that only putImageDatas a 320 x 200 canvas on every
 // animation frame, in the same run; and the same for a hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
+// CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (4: demo, bare, demo, bare, ...) set the runs.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -12,6 +13,7 @@ const { findChromium, loadPuppeteer, serve, launch, until } = require('./browser
 
 const webDir = path.resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.env.CUBE_MEASURE_SECONDS || 10);
+const rounds = Number(process.env.CUBE_MEASURE_ROUNDS || 4);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -97,7 +99,7 @@ async function main() {
     }
     const shares = { demo: [], bare: [] };
     let rates = [];
-    for (let round = 0; round < 2; ++round) {
+    for (let round = 0; round < rounds; ++round) {
       const demo = await busy(server.url + 'page/index.html', demoRun);
       shares.demo.push(demo.share);
       rates.push(demo.sample);
@@ -109,7 +111,8 @@ async function main() {
     console.log(`CPU of renderer + GPU processes over ${seconds} s at 960 x 720 (one core = 100 %):`);
     console.log(`  demo page: ${show(shares.demo)}`);
     console.log(`  bare putImageData page: ${show(shares.bare)}`);
-    console.log(`  demo minus bare: ${show(shares.demo.map((d, i) => d - shares.bare[i]))} (goal <= 2 points)`);
+    const differences = shares.demo.map((d, i) => d - shares.bare[i]);
+    console.log(`  demo minus bare: ${show(differences)}; median ${median(differences).toFixed(1)} points (goal <= 2)`);
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();
