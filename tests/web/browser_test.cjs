@@ -21,12 +21,15 @@ if (!executablePath || !puppeteer) {
 
 const webDir = process.env.CUBE_WEB_DIR;
 const capture = process.env.CUBE_CAPTURE;
-// The page as published, and a copy that lacks its wasm file.
+// The page as published, and copies that lack their wasm file or their glue.
 const site = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-site-'));
 fs.cpSync(webDir, path.join(site, 'page'), { recursive: true });
 fs.mkdirSync(path.join(site, 'nowasm'));
 for (const file of ['index.html', 'cube.js'])
   fs.copyFileSync(path.join(webDir, file), path.join(site, 'nowasm', file));
+fs.mkdirSync(path.join(site, 'noglue'));
+for (const file of ['index.html', 'cube.wasm'])
+  fs.copyFileSync(path.join(webDir, file), path.join(site, 'noglue', file));
 
 let server, browser;
 test.before(async () => {
@@ -162,10 +165,18 @@ test('too little memory: the report and exit code 203 on the page', async () => 
   await page.close();
 });
 
-test('a missing wasm file and wrong hooks are said in words on the page', async () => {
-  for (const [query, folder, words] of [['', 'nowasm', /could not be loaded: cube\.wasm: 404/],
-                                        ['?frames=0', 'page', /cannot do: frames takes a whole number/]]) {
-    const page = await open(query, folder);
+test('a page that cannot run says why in words', async () => {
+  const cases = [
+    ['nowasm', '', /could not be loaded: cube\.wasm: 404/],
+    ['noglue', '', /could not be loaded: cube\.js is missing/],
+    ['page', '?frames=0', /cannot do: frames takes a whole number/],
+    ['page', '?angles=1,2', /cannot do: angles takes X,Y,Z/],
+    ['page', '', /cannot run WebAssembly/, () => { delete window.WebAssembly; }],
+  ];
+  for (const [folder, query, words, before] of cases) {
+    const page = await browser.newPage();
+    if (before) await page.evaluateOnNewDocument(before);
+    await page.goto(`${server.url}${folder}/index.html${query}`);
     await until(page, 'window.cube.state === "failed"');
     assert.match(await page.$eval('#status', (s) => s.textContent), words);
     await page.close();
