@@ -27,6 +27,8 @@ fs.cpSync(webDir, path.join(site, 'page'), { recursive: true });
 fs.mkdirSync(path.join(site, 'nowasm'));
 for (const file of ['index.html', 'cube.js'])
   fs.copyFileSync(path.join(webDir, file), path.join(site, 'nowasm', file));
+fs.writeFileSync(path.join(site, 'embed.html'),
+                 '<!doctype html><title>embed</title><iframe src="page/index.html" width="640" height="480"></iframe>');
 fs.mkdirSync(path.join(site, 'noglue'));
 for (const file of ['index.html', 'cube.wasm'])
   fs.copyFileSync(path.join(webDir, file), path.join(site, 'noglue', file));
@@ -121,6 +123,21 @@ for (const how of ['keyboard', 'touch']) {
     await page.close();
   });
 }
+
+test('embedded in another page, it asks for a click and then takes the keys', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${server.url}embed.html`);
+  const frame = await (await page.$('iframe')).contentFrame();
+  await frame.waitForFunction('window.cube && window.cube.pictures >= 2', { timeout: 20000 });
+  const overlay = () => frame.$eval('#start', (s) => getComputedStyle(s).display);
+  assert.strictEqual(await overlay(), 'flex');
+  await frame.click('#start');
+  assert.strictEqual(await overlay(), 'none');
+  await page.keyboard.press('Escape');
+  await frame.waitForFunction('window.cube.state === "ended"', { timeout: 20000 });
+  assert.strictEqual(await frame.evaluate(() => window.cube.exitCode), 0);
+  await page.close();
+});
 
 test('F11 and Alt+Enter toggle full screen', async () => {
   const page = await open();
