@@ -7,13 +7,18 @@ const path = require('path');
 
 const root = path.resolve(__dirname, '..', '..');
 
-// The browser's own binary (the `chromium` on the PATH is a wrapper script), or null.
-function findChromium() {
-  if (process.env.CUBE_CHROMIUM) return process.env.CUBE_CHROMIUM;
-  for (const candidate of ['/usr/lib/chromium/chromium'])
-    if (fs.existsSync(candidate)) return candidate;
-  return null;
+// Debian's browsers by their own binaries (the `chromium` on the PATH is a wrapper script).
+const browsers = {
+  chromium: { browser: 'chrome', executablePath: '/usr/lib/chromium/chromium', package: 'chromium' },
+  firefox: { browser: 'firefox', executablePath: '/usr/lib/firefox-esr/firefox-esr', package: 'firefox-esr' },
+};
+
+// The browser of that name, or null when it is not installed.
+function findBrowser(name) {
+  const found = browsers[name];
+  return found && fs.existsSync(found.executablePath) ? { name, ...found } : null;
 }
+const findChromium = () => findBrowser('chromium')?.executablePath ?? null;
 
 function loadPuppeteer() {
   try {
@@ -37,12 +42,17 @@ function serve(folder) {
   });
 }
 
-async function launch(puppeteer, executablePath, extraArgs = []) {
-  const args = ['--window-size=960,720', ...extraArgs];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: no sandbox
+// executablePath, or a browser from findBrowser.
+async function launch(puppeteer, which) {
+  const found = typeof which === 'string' ? { browser: 'chrome', executablePath: which } : which;
+  const args = [];
+  if (found.browser === 'chrome') {
+    args.push('--window-size=960,720');
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: no sandbox
+  }
   return puppeteer.launch({
-    executablePath, headless: true, args, defaultViewport: { width: 960, height: 720 },
-    protocolTimeout: 60000,
+    browser: found.browser, executablePath: found.executablePath, headless: true, args,
+    defaultViewport: { width: 960, height: 720 }, protocolTimeout: 60000,
   });
 }
 
@@ -51,4 +61,4 @@ async function until(page, condition, timeout = 20000) {
   await page.waitForFunction(condition, { timeout, polling: 20 });
 }
 
-module.exports = { findChromium, loadPuppeteer, serve, launch, until, root };
+module.exports = { findBrowser, findChromium, loadPuppeteer, serve, launch, until, root };

@@ -1,6 +1,7 @@
 // The page in Debian's chromium: it loads from the static server, the cube turns, frames with
 // the hooks equal cube-capture's, Escape brings the credits, Ctrl+Pause ends with 255, and a
-// missing file is said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool.
+// missing file is said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool;
+// CUBE_BROWSER is chromium (the default) or firefox.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -9,13 +10,14 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { findChromium, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
+const { findBrowser, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
 
-const executablePath = findChromium();
+const browserName = process.env.CUBE_BROWSER || 'chromium';
+const found = findBrowser(browserName);
 const puppeteer = loadPuppeteer();
-if (!executablePath || !puppeteer) {
-  console.log(!executablePath ? 'SKIP: no chromium installed (Debian package chromium)'
-                              : 'SKIP: puppeteer-core is not installed in tests/web (scripts/install-deps)');
+if (!found || !puppeteer) {
+  console.log(!found ? `SKIP: ${browserName} is not installed (scripts/install-deps installs it)`
+                     : 'SKIP: puppeteer-core is not installed in tests/web (scripts/install-deps)');
   process.exit(77);
 }
 
@@ -36,7 +38,7 @@ for (const file of ['index.html', 'cube.wasm'])
 let server, browser;
 test.before(async () => {
   server = await serve(site);
-  browser = await launch(puppeteer, executablePath);
+  browser = await launch(puppeteer, found);
 });
 test.after(async () => {
   if (browser) await browser.close();
@@ -99,7 +101,9 @@ for (const c of [{ angles: '40,20,10', frames: 30 }, { angles: '0,0,0', frames: 
 }
 
 for (const how of ['keyboard', 'touch']) {
-  test(`Escape from the ${how} brings the credits and exit code 0`, async () => {
+  // The driver emulates a touch screen in chromium only.
+  const skip = how === 'touch' && found.browser !== 'chrome' && 'no touch screen to emulate here';
+  test(`Escape from the ${how} brings the credits and exit code 0`, { skip }, async () => {
     const want = captured(['--frames', '1']);
     const page = await browser.newPage();
     // A touch screen has an Esc button of its own.
