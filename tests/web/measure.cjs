@@ -3,7 +3,7 @@
 // processes take for it beside a bare page that only putImageDatas a 320 x 200 canvas on every
 // animation frame, in the same run; and the same for a hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
-// CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (4: demo, bare, demo, bare, ...) set the runs.
+// CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (6: demo, bare, demo, bare, ...) set the runs.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -13,9 +13,9 @@ const { findChromium, loadPuppeteer, serve, launch, until } = require('./browser
 
 const webDir = path.resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.env.CUBE_MEASURE_SECONDS || 10);
-const rounds = Number(process.env.CUBE_MEASURE_ROUNDS || 4);
+const rounds = Number(process.env.CUBE_MEASURE_ROUNDS || 6);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];  // odd counts
 
 const bare = `<!doctype html><html><head><meta charset="utf-8"><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
@@ -75,17 +75,24 @@ async function main() {
     // CPU seconds of the renderer and GPU processes (all of them: one page is open at a time).
     async function cpu() {
       const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-      let total = 0;
-      for (const p of processInfo) if (p.type === 'renderer' || p.type === 'GPU') total += p.cpuTime;
+      const total = { renderer: 0, gpu: 0 };
+      for (const p of processInfo) {
+        if (p.type === 'renderer') total.renderer += p.cpuTime;
+        if (p.type === 'GPU') total.gpu += p.cpuTime;
+      }
       return total;
     }
+    const shareOf = (before, after, span) => ({
+      renderer: (after.renderer - before.renderer) / span * 100,
+      gpu: (after.gpu - before.gpu) / span * 100,
+    });
     async function busy(url, measure) {
       const page = await browser.newPage();
       await page.goto(url);
       await sleep(1000);  // settle
       const before = await cpu();
       const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
-      const share = ((await cpu()) - before) / seconds * 100;
+      const share = shareOf(before, await cpu(), seconds);
       await page.close();
       return { share, sample };
     }
@@ -107,12 +114,15 @@ async function main() {
     }
     for (const r of rates)
       console.log(`demo: ${r.fps.toFixed(2)} frames/s (goal 70.0 +- 0.2), ${r.pps.toFixed(2)} pictures/s`);
-    const show = (list) => list.map((s) => s.toFixed(1) + ' %').join(', ');
-    console.log(`CPU of renderer + GPU processes over ${seconds} s at 960 x 720 (one core = 100 %):`);
-    console.log(`  demo page: ${show(shares.demo)}`);
-    console.log(`  bare putImageData page: ${show(shares.bare)}`);
-    const differences = shares.demo.map((d, i) => d - shares.bare[i]);
-    console.log(`  demo minus bare: ${show(differences)}; median ${median(differences).toFixed(1)} points (goal <= 2)`);
+    const sum = (s) => s.renderer + s.gpu;
+    const show = (list) => list.map((s) => `${sum(s).toFixed(1)} (${s.renderer.toFixed(1)} + ${s.gpu.toFixed(1)})`).join(', ');
+    const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
+    console.log(`CPU % of one core, renderer + GPU processes, over ${seconds} s at 960 x 720, ${rounds} rounds:`);
+    console.log(`  demo page: ${show(shares.demo)}; mean ${mean(shares.demo.map(sum)).toFixed(1)}`);
+    console.log(`  bare putImageData page: ${show(shares.bare)}; mean ${mean(shares.bare.map(sum)).toFixed(1)}`);
+    const differences = shares.demo.map((d, i) => sum(d) - sum(shares.bare[i]));
+    console.log(`  demo minus bare: ${differences.map((d) => d.toFixed(1)).join(', ')};` +
+                ` mean ${mean(differences).toFixed(1)} points (goal <= 2)`);
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();
@@ -125,7 +135,7 @@ async function main() {
     const [, f0] = await counts(page);
     const before = await cpu();
     await sleep(seconds * 1000);
-    const share = ((await cpu()) - before) / seconds * 100;
+    const share = sum(shareOf(before, await cpu(), seconds));
     const [, f1] = await counts(page);
     console.log(`hidden tab (visibilityState ${state}): renderer + GPU ${share.toFixed(2)} % over ${seconds} s,` +
                 ` ${f1 - f0} frames of the demo run`);
