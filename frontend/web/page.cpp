@@ -2,15 +2,18 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "frontend/web/dom_keys.h"
 #include "render/screen.h"
 
 // The page's script: Module.cube* are set by index.html (or by a test that loads the module).
-EM_JS(void, cube_js_draw, (const uint8_t* rgba, int width, int height), {
-    if (Module.cubeDraw) Module.cubeDraw(rgba, width, height);
-});
+EM_JS(void, cube_js_draw, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
+      {
+          if (Module.cubeDraw) Module.cubeDraw(rgba, width, height, x, y, w, h);
+      });
 EM_JS(void, cube_js_frame, (const uint8_t* pixels), {
     if (Module.cubeFrame) Module.cubeFrame(pixels);
 });
@@ -27,16 +30,32 @@ namespace {
 uint8_t Canvas[TextWidth * TextHeight * 4];
 RgbImage Text;
 
-void DrawGraphics(const Picture& picture) {
+// The mode 13h picture in the canvas, with its colours, for redrawing only what changed.
+uint8_t ShownPixels[64000];
+std::array<uint8_t, 768> ShownDac;
+
+void DrawGraphics(const Picture& picture, bool whole) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const uint8_t* dac = &picture.Dac[i * 3];
         colours[i] = 0xFF000000u | uint32_t(DacLevel(dac[2])) << 16 |
                      uint32_t(DacLevel(dac[1])) << 8 | DacLevel(dac[0]);
     }
-    uint32_t* to = reinterpret_cast<uint32_t*>(Canvas);
-    for (uint8_t index : picture.Pixels) *to++ = colours[index];
-    cube_js_draw(Canvas, 320, 200);
+    whole |= picture.Dac != ShownDac;
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        const uint8_t* from = picture.Pixels.data() + y * 320;
+        uint8_t* shown = ShownPixels + y * 320;
+        PixelSpan span = whole ? PixelSpan{0, 319} : ChangedSpan(shown, from);
+        if (span.First > span.Last) continue;
+        uint32_t* to = reinterpret_cast<uint32_t*>(Canvas) + y * 320;
+        for (int x = span.First; x <= span.Last; ++x) to[x] = colours[from[x]];
+        std::memcpy(shown + span.First, from + span.First, size_t(span.Last - span.First + 1));
+        left = std::min<int>(left, span.First), right = std::max<int>(right, span.Last);
+        top = std::min(top, y), bottom = y;
+    }
+    ShownDac = picture.Dac;
+    if (bottom >= 0) cube_js_draw(Canvas, 320, 200, left, top, right - left + 1, bottom - top + 1);
 }
 
 void DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
@@ -49,7 +68,7 @@ void DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
         to[2] = from[2];
         to[3] = 0xFF;
     }
-    cube_js_draw(Canvas, Text.Width, Text.Height);
+    cube_js_draw(Canvas, Text.Width, Text.Height, 0, 0, Text.Width, Text.Height);
 }
 
 }  // namespace
@@ -67,10 +86,11 @@ void Page::Present() {
     bool phases = !picture.Graphics && (cursor != shownCursor_ || blink != shownBlink_);
     if (shownAny_ && !changed_ && !phases) return;
     if (picture.Graphics)
-        DrawGraphics(picture);
+        DrawGraphics(picture, !shownAny_ || !shownGraphics_);
     else
         DrawText(picture, cursor, blink);
     shownAny_ = true;
+    shownGraphics_ = picture.Graphics;
     changed_ = false;
     shownCursor_ = cursor;
     shownBlink_ = blink;

@@ -31,7 +31,7 @@ class Page {
   private:
     const Picture* latest_ = nullptr;
     bool changed_ = false;
-    bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false;
+    bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false, shownGraphics_ = false;
     std::vector<Keystroke> typed_;
     bool break_ = false;
 };

@@ -67,3 +67,40 @@ test('bad hooks are refused in words, and nothing runs', async () => {
     assert.strictEqual(got.frames.length, 0);
   }
 });
+
+test('on the real clock, each picture drawn leaves the canvas equal to the newest frame', async () => {
+  const createCube = require(path.resolve(webDir, 'cube.js'));
+  const canvas = new Uint8Array(320 * 200 * 4);
+  let newest = null, draws = 0, partial = 0, mismatch = null, stop = false;
+  const palette = new Map();  // index -> RGBA, learnt from the first (whole) picture
+  await new Promise((resolve, reject) => {
+    createCube({
+      wasmBinary: fs.readFileSync(path.join(webDir, 'cube.wasm')),
+      arguments: ['--angles', '10,20,30'],
+      cubeFrame(pointer) { newest = Buffer.from(this.HEAPU8.subarray(pointer, pointer + 64000)); },
+      cubeDraw(pointer, width, height, x, y, w, h) {
+        if (width !== 320 || stop) return;
+        for (let row = y; row < y + h; ++row) {
+          const at = (row * 320 + x) * 4;
+          canvas.set(this.HEAPU8.subarray(pointer + at, pointer + at + w * 4), at);
+        }
+        if (w * h < 64000) ++partial;
+        const view = new DataView(canvas.buffer);
+        for (let i = 0; i < 64000 && !mismatch; ++i) {
+          const rgba = view.getUint32(i * 4, true);
+          if (draws === 0) palette.set(newest[i], rgba);
+          else if (palette.has(newest[i]) && palette.get(newest[i]) !== rgba)
+            mismatch = `picture ${draws}, pixel ${i}`;
+        }
+        ++draws;
+      },
+      cubeWait(milliseconds, wake) {
+        if (draws >= 60 || mismatch) { stop = true; resolve(); return; }
+        setTimeout(wake, 16);
+      },
+      onAbort: reject,
+    }).catch(reject);
+  });
+  assert.strictEqual(mismatch, null);
+  assert.ok(partial > 30, `only ${partial} of ${draws} pictures were drawn in part`);
+});
