@@ -10,10 +10,9 @@
 #include "render/screen.h"
 
 // The page's script: Module.cube* are set by index.html (or by a test that loads the module).
-EM_JS(void, cube_js_draw, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
-      {
-          if (Module.cubeDraw) Module.cubeDraw(rgba, width, height, x, y, w, h);
-      });
+// False when the page did not draw (a hidden page does not), so that the next picture is whole.
+EM_JS(bool, cube_js_draw, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
+      { return Module.cubeDraw ? !!Module.cubeDraw(rgba, width, height, x, y, w, h) : false; });
 EM_JS(void, cube_js_frame, (const uint8_t* pixels), {
     if (Module.cubeFrame) Module.cubeFrame(pixels);
 });
@@ -34,7 +33,7 @@ RgbImage Text;
 uint8_t ShownPixels[64000];
 std::array<uint8_t, 768> ShownDac;
 
-void DrawGraphics(const Picture& picture, bool whole) {
+bool DrawGraphics(const Picture& picture, bool whole) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const uint8_t* dac = &picture.Dac[i * 3];
@@ -55,10 +54,11 @@ void DrawGraphics(const Picture& picture, bool whole) {
         top = std::min(top, y), bottom = y;
     }
     ShownDac = picture.Dac;
-    if (bottom >= 0) cube_js_draw(Canvas, 320, 200, left, top, right - left + 1, bottom - top + 1);
+    return bottom < 0 ||
+           cube_js_draw(Canvas, 320, 200, left, top, right - left + 1, bottom - top + 1);
 }
 
-void DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
+bool DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
     RenderPicture(picture, cursorOn, blinkOn, Text);
     const uint8_t* from = Text.Pixels.data();
     uint8_t* to = Canvas;
@@ -68,7 +68,7 @@ void DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
         to[2] = from[2];
         to[3] = 0xFF;
     }
-    cube_js_draw(Canvas, Text.Width, Text.Height, 0, 0, Text.Width, Text.Height);
+    return cube_js_draw(Canvas, Text.Width, Text.Height, 0, 0, Text.Width, Text.Height);
 }
 
 }  // namespace
@@ -85,11 +85,9 @@ void Page::Present() {
     bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
     bool phases = !picture.Graphics && (cursor != shownCursor_ || blink != shownBlink_);
     if (shownAny_ && !changed_ && !phases) return;
-    if (picture.Graphics)
-        DrawGraphics(picture, !shownAny_ || !shownGraphics_);
-    else
-        DrawText(picture, cursor, blink);
-    shownAny_ = true;
+    bool drawn = picture.Graphics ? DrawGraphics(picture, !shownAny_ || !shownGraphics_)
+                                  : DrawText(picture, cursor, blink);
+    shownAny_ = drawn;
     shownGraphics_ = picture.Graphics;
     changed_ = false;
     shownCursor_ = cursor;

@@ -68,10 +68,10 @@ test('bad hooks are refused in words, and nothing runs', async () => {
   }
 });
 
-test('on the real clock, each picture drawn leaves the canvas equal to the newest frame', async () => {
+test('on the real clock, each picture drawn leaves the canvas equal to the newest frame, after a hidden spell too', async () => {
   const createCube = require(path.resolve(webDir, 'cube.js'));
   const canvas = new Uint8Array(320 * 200 * 4);
-  let newest = null, draws = 0, partial = 0, mismatch = null, stop = false;
+  let newest = null, draws = 0, partial = 0, hidden = 0, mismatch = null, stop = false;
   const palette = new Map();  // index -> RGBA, learnt from the first (whole) picture
   await new Promise((resolve, reject) => {
     createCube({
@@ -79,7 +79,9 @@ test('on the real clock, each picture drawn leaves the canvas equal to the newes
       arguments: ['--angles', '10,20,30'],
       cubeFrame(pointer) { newest = Buffer.from(this.HEAPU8.subarray(pointer, pointer + 64000)); },
       cubeDraw(pointer, width, height, x, y, w, h) {
-        if (width !== 320 || stop) return;
+        if (width !== 320 || stop) return false;
+        // A hidden page draws nothing for a while; the picture after must bring the canvas up.
+        if (draws >= 10 && hidden < 4) return ++hidden, false;
         for (let row = y; row < y + h; ++row) {
           const at = (row * 320 + x) * 4;
           canvas.set(this.HEAPU8.subarray(pointer + at, pointer + at + w * 4), at);
@@ -93,6 +95,7 @@ test('on the real clock, each picture drawn leaves the canvas equal to the newes
             mismatch = `picture ${draws}, pixel ${i}`;
         }
         ++draws;
+        return true;
       },
       cubeWait(milliseconds, wake) {
         if (draws >= 60 || mismatch) { stop = true; resolve(); return; }
