@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 CUBE_BUILD_TESTS ?= ON
 
 .PHONY: all deps build run test test-sanitize check-groups check-format clean docs run-dos \
-  bench-dos bench cpu-usage soak install package icons
+  bench-dos bench cpu-usage soak install package icons web serve-web bench-web
 
 all: build
 
@@ -43,11 +43,23 @@ check-format:
 	scripts/check-format
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
-# the monitor's 4:3 shape, and the credits screen that follows it.
+# the monitor's 4:3 shape, and the credits screen that follows it; and a copy of the web page.
 docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
+	rm -rf docs/web && mkdir docs/web && cp $(BUILD)/web/index.html $(BUILD)/web/cube.js $(BUILD)/web/cube.wasm docs/web/
+	chmod 644 docs/web/*
+
+# The web page (build/web: index.html, cube.js, cube.wasm), and a static server for it here.
+WEB_PORT ?= 8000
+web: build
+	@cmake --build $(BUILD) --target web
+# Its size, time to the first frame, frame rate and CPU share in headless chromium.
+bench-web: web
+	node tests/web/measure.cjs $(BUILD)/web
+serve-web: web
+	@scripts/serve-web $(BUILD)/web $(WEB_PORT) | sed -u 's|^|Serving the demo at |; s|$$| (Ctrl-C stops)|'
 
 # The desktop icons, drawn again from the demo's picture (they are kept in packaging/icons).
 icons: build

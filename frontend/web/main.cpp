@@ -1,0 +1,106 @@
+// The demo in a web page. The page's script turns its query string into these arguments:
+//   --angles X,Y,Z   start angles (each 0..254) instead of random ones
+//   --frames N       run on the virtual clock, Escape read in pass N
+//   --memory BYTES   the heap's size (below 64,000 the demo ends with error 203)
+// Without --frames the demo runs in real time, paced by the page's animation frames.
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/web/browser_clock.h"
+#include "frontend/web/machine_link.h"
+#include "frontend/web/page.h"
+
+// Resumes the program at the next animation frame, or after the given time if that is longer;
+// a timer stands in while the page is hidden and no frames come.
+EM_JS(void, cube_js_wait, (double milliseconds), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        if (Module.cubeWait)
+            Module.cubeWait(milliseconds, wakeUp);
+        else
+            setTimeout(wakeUp, milliseconds);
+    });
+});
+EM_JS(void, cube_js_refused, (const char* why), {
+    if (Module.cubeRefused) Module.cubeRefused(UTF8ToString(why));
+});
+
+namespace {
+
+Page ThePage;
+
+bool Number(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// An empty answer when the arguments are good, else what is wrong with them.
+std::string Parse(int argc, char** argv, RunSettings& settings) {
+    for (int i = 1; i < argc; i += 2) {
+        std::string option = argv[i];
+        if (i + 1 >= argc) return option + " needs a value";
+        const char* value = argv[i + 1];
+        long n = 0;
+        if (option == "--angles") {
+            std::string list = value;
+            size_t start = 0;
+            for (int axis = 0; axis < 3; ++axis) {
+                size_t comma = list.find(',', start);
+                if ((axis < 2) != (comma != std::string::npos))
+                    return "angles takes X,Y,Z, each 0..254";
+                std::string part = list.substr(start, comma - start);
+                if (!Number(part.c_str(), 0, 254, n)) return "angles takes X,Y,Z, each 0..254";
+                settings.Angles[axis] = uint8_t(n);
+                start = comma + 1;
+            }
+        } else if (option == "--frames") {
+            if (!Number(value, 1, 100'000'000, n)) return "frames takes a whole number from 1";
+            settings.Frames = n;
+        } else if (option == "--memory") {
+            if (!Number(value, 0, 0xFFFFFFF, n)) return "memory takes a number of bytes";
+            settings.Memory = uint32_t(n);
+        } else {
+            return "unknown option " + option;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// A keydown event of the page, for the page's script: the event's key value goes into this
+// buffer (UTF-8, ending in 0), then cube_key_down returns a KeyResult. The script calls in while
+// the program sleeps, so nothing here may wait.
+static char KeyName[64];
+extern "C" EMSCRIPTEN_KEEPALIVE char* cube_key_name() {
+    return KeyName;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int cube_key_down(int ctrl, int alt, int shift) {
+    KeyName[sizeof KeyName - 1] = 0;
+    return ThePage.KeyDown(KeyName, ctrl, alt, shift);
+}
+
+int main(int argc, char** argv) {
+    RunSettings settings;
+    std::string wrong = Parse(argc, argv, settings);
+    if (!wrong.empty()) {
+        cube_js_refused(wrong.c_str());
+        return 0;  // the page has been told; a status here would end a test's node process
+    }
+    if (settings.Frames > 0) {
+        static VirtualClock clock;
+        RunOnMachine(settings, clock, false, ThePage);
+    } else {
+        static BrowserClock clock({[] { return int64_t(emscripten_get_now() * 1e6); },
+                                   [] { ThePage.Present(); }, cube_js_wait});
+        RunOnMachine(settings, clock, true, ThePage);
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "frontend/web/page.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "frontend/web/dom_keys.h"
+#include "render/screen.h"
+
+// The page's script: Module.cube* are set by index.html (or by a test that loads the module).
+// False when the page did not draw (a hidden page does not), so that the next picture is whole.
+EM_JS(bool, cube_js_draw, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
+      { return Module.cubeDraw ? !!Module.cubeDraw(rgba, width, height, x, y, w, h) : false; });
+EM_JS(void, cube_js_frame, (const uint8_t* pixels), {
+    if (Module.cubeFrame) Module.cubeFrame(pixels);
+});
+EM_JS(void, cube_js_output, (const char* text), {
+    if (Module.cubeOutput) Module.cubeOutput(UTF8ToString(text));
+});
+EM_JS(void, cube_js_ended, (int code, const char* text), {
+    if (Module.cubeEnded) Module.cubeEnded(code, UTF8ToString(text));
+});
+
+namespace {
+
+// The canvas's pixels, red, green, blue and alpha: big enough for the text screen.
+uint8_t Canvas[TextWidth * TextHeight * 4];
+RgbImage Text;
+
+// The mode 13h picture in the canvas, with its colours, for redrawing only what changed.
+uint8_t ShownPixels[64000];
+std::array<uint8_t, 768> ShownDac;
+
+bool DrawGraphics(const Picture& picture, bool whole) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* dac = &picture.Dac[i * 3];
+        colours[i] = 0xFF000000u | uint32_t(DacLevel(dac[2])) << 16 |
+                     uint32_t(DacLevel(dac[1])) << 8 | DacLevel(dac[0]);
+    }
+    whole |= picture.Dac != ShownDac;
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        const uint8_t* from = picture.Pixels.data() + y * 320;
+        uint8_t* shown = ShownPixels + y * 320;
+        PixelSpan span = whole ? PixelSpan{0, 319} : ChangedSpan(shown, from);
+        if (span.First > span.Last) continue;
+        uint32_t* to = reinterpret_cast<uint32_t*>(Canvas) + y * 320;
+        for (int x = span.First; x <= span.Last; ++x) to[x] = colours[from[x]];
+        std::memcpy(shown + span.First, from + span.First, size_t(span.Last - span.First + 1));
+        left = std::min<int>(left, span.First), right = std::max<int>(right, span.Last);
+        top = std::min(top, y), bottom = y;
+    }
+    ShownDac = picture.Dac;
+    return bottom < 0 ||
+           cube_js_draw(Canvas, 320, 200, left, top, right - left + 1, bottom - top + 1);
+}
+
+bool DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {
+    RenderPicture(picture, cursorOn, blinkOn, Text);
+    const uint8_t* from = Text.Pixels.data();
+    uint8_t* to = Canvas;
+    for (size_t i = 0, n = size_t(Text.Width) * Text.Height; i < n; ++i, from += 3, to += 4) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        to[3] = 0xFF;
+    }
+    return cube_js_draw(Canvas, Text.Width, Text.Height, 0, 0, Text.Width, Text.Height);
+}
+
+}  // namespace
+
+void Page::Show(const Picture& picture) {
+    latest_ = &picture;
+    changed_ |= picture.Fresh;
+    if (picture.Graphics && picture.Fresh) cube_js_frame(picture.Pixels.data());
+}
+
+void Page::Present() {
+    if (!latest_) return;
+    const Picture& picture = *latest_;
+    bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
+    bool phases = !picture.Graphics && (cursor != shownCursor_ || blink != shownBlink_);
+    if (shownAny_ && !changed_ && !phases) return;
+    bool drawn = picture.Graphics ? DrawGraphics(picture, !shownAny_ || !shownGraphics_)
+                                  : DrawText(picture, cursor, blink);
+    shownAny_ = drawn;
+    shownGraphics_ = picture.Graphics;
+    changed_ = false;
+    shownCursor_ = cursor;
+    shownBlink_ = blink;
+}
+
+void Page::PollKeys(Keyboard& keyboard) {
+    for (Keystroke key : typed_)
+        keyboard.Push(key);  // a full buffer loses keys, as the BIOS's does
+    typed_.clear();
+    if (break_) keyboard.RaiseBreak();
+    break_ = false;
+}
+
+void Page::Output(std::string_view text) {
+    std::string copy(text);
+    cube_js_output(copy.c_str());
+}
+
+void Page::Ended(int code, const std::string& textScreen) {
+    Present();
+    cube_js_ended(code, textScreen.c_str());
+}
+
+int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
+    PageKey mapped = MapDomKey(key, ctrl, alt, shift);
+    // Once the program has ended nobody reads them; a held key must not pile up without end.
+    if (typed_.size() >= 64) typed_.clear();
+    switch (mapped.Action.What) {
+        case KeyAction::Press:
+            typed_.push_back(mapped.Action.Key);
+            return KeyTaken;
+        case KeyAction::Break:
+            break_ = true;
+            return KeyTaken;
+        case KeyAction::ToggleFullscreen:
+            return KeyFullscreen;
+        case KeyAction::Pause:  // not yet held on the page
+        case KeyAction::Screenshot:
+        case KeyAction::None:
+            break;
+    }
+    if (mapped.Text.empty()) return KeyIgnored;
+    typed_.insert(typed_.end(), mapped.Text.begin(), mapped.Text.end());
+    return KeyTaken;
+}

@@ -1,0 +1,44 @@
+// The web front end: the virtual PC's pictures drawn into the page's canvas, the page's keys fed
+// to its keyboard, its output and its end handed to the page's script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keyboard.h"
+#include "host/vga.h"
+
+class Page {
+  public:
+    // The picture of each refresh.
+    void Show(const Picture& picture);
+    // The program polls the keyboard: the keys typed since, and a break.
+    void PollKeys(Keyboard& keyboard);
+    // What the program writes to its standard output stream.
+    void Output(std::string_view text);
+    // The program has ended and the display has shown what it left.
+    void Ended(int code, const std::string& textScreen);
+
+    // Draws the newest picture into the canvas, if it differs from the one there.
+    void Present();
+
+    // A keydown event of the page (its on-screen Esc button sends one too); what the page
+    // should do with the event, a KeyResult.
+    int KeyDown(std::string_view key, bool ctrl, bool alt, bool shift);
+
+  private:
+    const Picture* latest_ = nullptr;
+    bool changed_ = false;
+    bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false, shownGraphics_ = false;
+    std::vector<Keystroke> typed_;
+    bool break_ = false;
+};
+
+// What KeyDown tells the page about the event.
+enum KeyResult : int {
+    KeyIgnored = 0,     // leave it to the browser
+    KeyTaken = 1,       // the PC took it: no default action
+    KeyFullscreen = 2,  // toggle full screen (from within the event, as browsers require)
+};

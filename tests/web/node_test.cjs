@@ -1,0 +1,109 @@
+// The page's wasm build under node, on the virtual clock, against cube-capture: the same frames
+// byte for byte, the same text screen, the same ends. CUBE_WEB_DIR and CUBE_CAPTURE name them.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { runWasm } = require('./run_wasm.cjs');
+
+const webDir = process.env.CUBE_WEB_DIR;
+const capture = process.env.CUBE_CAPTURE;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-web-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+function captured(args) {
+  const raw = path.join(scratch, 'frames.raw'), text = path.join(scratch, 'screen.txt');
+  const run = spawnSync(capture, [...args, '--raw', raw, '--text', text], { encoding: 'latin1' });
+  return { code: run.status, stdout: run.stdout, raw: fs.readFileSync(raw), text: fs.readFileSync(text, 'utf8') };
+}
+
+// Start angles at the ends of their range and in between; frame counts across a whole period.
+const cases = [
+  { angles: '0,0,0', frames: 257 },
+  { angles: '254,254,254', frames: 3 },
+  { angles: '40,20,10', frames: 70 },
+  { angles: '7,130,201', frames: 1 },
+];
+
+for (const c of cases) {
+  test(`angles ${c.angles}, ${c.frames} frames: the bytes and the text of cube-capture`, async () => {
+    const want = captured(['--angles', c.angles, '--frames', String(c.frames)]);
+    const got = await runWasm(webDir, ['--angles', c.angles, '--frames', String(c.frames)]);
+    assert.strictEqual(got.code, 0);
+    assert.strictEqual(want.code, 0);
+    assert.strictEqual(got.frames.length, c.frames);
+    assert.ok(Buffer.concat(got.frames).equals(want.raw), 'the frames differ from cube-capture --raw');
+    assert.strictEqual(got.text, want.text);
+    assert.strictEqual(got.output, '');
+  });
+}
+
+test('too little memory: error 203 with its report, no frame, the same screen', async () => {
+  const want = captured(['--memory', '63999']);
+  const got = await runWasm(webDir, ['--memory', '63999', '--frames', '5']);
+  assert.strictEqual(want.code, 203);
+  assert.strictEqual(got.code, 203);
+  assert.match(got.output, /^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$/);
+  assert.strictEqual(got.frames.length, 0);
+  // The report goes to standard output, not to the screen, so the screens agree.
+  assert.strictEqual(got.text, want.text);
+});
+
+test('exactly enough memory runs the demo', async () => {
+  const got = await runWasm(webDir, ['--memory', '64000', '--frames', '2']);
+  assert.strictEqual(got.code, 0);
+  assert.strictEqual(got.frames.length, 2);
+});
+
+test('bad hooks are refused in words, and nothing runs', async () => {
+  for (const args of [['--angles', '1,2'], ['--angles', '1,2,255'], ['--angles', '1,2,3,4'],
+                      ['--frames', '0'], ['--frames', 'x'], ['--memory', '-1'], ['--speed', '2'],
+                      ['--frames']]) {
+    const got = await runWasm(webDir, args);
+    assert.ok(got.refused, `${args.join(' ')} was not refused`);
+    assert.strictEqual(got.frames.length, 0);
+  }
+});
+
+test('on the real clock, each picture drawn leaves the canvas equal to the newest frame, after a hidden spell too', async () => {
+  const createCube = require(path.resolve(webDir, 'cube.js'));
+  const canvas = new Uint8Array(320 * 200 * 4);
+  let newest = null, draws = 0, partial = 0, hidden = 0, mismatch = null, stop = false;
+  const palette = new Map();  // index -> RGBA, learnt from the first (whole) picture
+  await new Promise((resolve, reject) => {
+    createCube({
+      wasmBinary: fs.readFileSync(path.join(webDir, 'cube.wasm')),
+      arguments: ['--angles', '10,20,30'],
+      cubeFrame(pointer) { newest = Buffer.from(this.HEAPU8.subarray(pointer, pointer + 64000)); },
+      cubeDraw(pointer, width, height, x, y, w, h) {
+        if (width !== 320 || stop) return false;
+        // A hidden page draws nothing for a while; the picture after must bring the canvas up.
+        if (draws >= 10 && hidden < 4) return ++hidden, false;
+        for (let row = y; row < y + h; ++row) {
+          const at = (row * 320 + x) * 4;
+          canvas.set(this.HEAPU8.subarray(pointer + at, pointer + at + w * 4), at);
+        }
+        if (w * h < 64000) ++partial;
+        const view = new DataView(canvas.buffer);
+        for (let i = 0; i < 64000 && !mismatch; ++i) {
+          const rgba = view.getUint32(i * 4, true);
+          if (draws === 0) palette.set(newest[i], rgba);
+          else if (palette.has(newest[i]) && palette.get(newest[i]) !== rgba)
+            mismatch = `picture ${draws}, pixel ${i}`;
+        }
+        ++draws;
+        return true;
+      },
+      cubeWait(milliseconds, wake) {
+        if (draws >= 60 || mismatch) { stop = true; resolve(); return; }
+        setTimeout(wake, 16);
+      },
+      onAbort: reject,
+    }).catch(reject);
+  });
+  assert.strictEqual(mismatch, null);
+  assert.ok(partial > 30, `only ${partial} of ${draws} pictures were drawn in part`);
+});
