@@ -7,8 +7,12 @@
 BrowserClock::BrowserClock(BrowserTime browser)
     : browser_(std::move(browser)), start_(browser_.Now() - Vga::RetraceLength) {}
 
+void BrowserClock::OnRelease() {
+    start_ = browser_.Now() - now_;
+}
+
 void BrowserClock::SleepUntil(int64_t time) {
-    if (time <= now_) return;
+    if (time <= now_ || Held()) return;
     for (;;) {
         int64_t real = browser_.Now() - start_;
         if (real >= time) {

@@ -29,6 +29,9 @@ class BrowserClock : public Clock {
     static constexpr int64_t MostBehind = 4 * Vga::RefreshPeriod;
 
   private:
+    // Paused: the time held is left out, so the demo goes on where it stopped.
+    void OnRelease() override;
+
     BrowserTime browser_;
     int64_t now_ = 0;
     int64_t start_;  // the real time that model time 0 stands for, moved on by skips

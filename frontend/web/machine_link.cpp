@@ -4,6 +4,41 @@
 
 #include "driver/driver.h"
 #include "host/machine.h"
+#include "port/front_end.h"
+
+namespace {
+
+// The page as the virtual PC's front end, with the test hook that types Escape in pass N.
+class PageFrontEnd : public FrontEnd {
+  public:
+    PageFrontEnd(Page& page, long frames, bool realTime)
+        : page_(page), frames_(frames), realTime_(realTime) {}
+
+    void Show(const Picture& picture) override { page_.Show(picture); }
+    // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
+    void PollKeys(Keyboard& keyboard) override {
+        page_.PollKeys(keyboard);
+        if (++pass_ == frames_) keyboard.Push({0x01, 27});
+    }
+    void WaitForKeys() override { page_.WaitForKeys(); }
+    void Output(std::string_view text) override { page_.Output(text); }
+    int AfterEnd(Machine& pc, int code) override {
+        page_.Ended(code, TextScreen(pc));
+        if (!realTime_) return code;
+        // The credits stay, with the cursor blinking at the VGA's pace.
+        for (;;) {
+            pc.clock.SleepUntil(pc.clock.Now() + 16 * Vga::RefreshPeriod);
+            pc.vga.CatchUp();
+        }
+    }
+
+  private:
+    Page& page_;
+    long frames_, pass_ = 0;
+    bool realTime_;
+};
+
+}  // namespace
 
 void RunOnMachine(const RunSettings& settings, Clock& clock, bool realTime, Page& page) {
     // The machine's memory is far too big for the stack.
@@ -12,24 +47,6 @@ void RunOnMachine(const RunSettings& settings, Clock& clock, bool realTime, Page
     if (settings.Memory) pc->heap.SetCapacity(*settings.Memory);
     for (const auto& angle : settings.Angles)
         if (angle) pc->random.Force(*angle);
-    pc->vga.OnRefresh = [&](const Picture& picture) { page.Show(picture); };
-    // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
-    long pass = 0;
-    pc->OnKeyboardPoll = [&] {
-        page.PollKeys(pc->keyboard);
-        if (++pass == settings.Frames) pc->keyboard.Push({0x01, 27});
-    };
-    pc->OnStandardOutput = [&](std::string_view text) { page.Output(text); };
-
-    int code = RunProgram(*pc, MainProgram);
-    // The display goes on after the program: let it show what was left in its memory.
-    clock.SleepUntil(clock.Now() + Vga::RefreshPeriod);
-    pc->vga.CatchUp();
-    page.Ended(code, TextScreen(*pc));
-    if (!realTime) return;
-    // The credits stay, with the cursor blinking at the VGA's pace.
-    for (;;) {
-        clock.SleepUntil(clock.Now() + 16 * Vga::RefreshPeriod);
-        pc->vga.CatchUp();
-    }
+    PageFrontEnd frontEnd(page, settings.Frames, realTime);
+    Run(*pc, MainProgram, frontEnd);
 }

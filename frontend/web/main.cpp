@@ -88,6 +88,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int cube_key_down(int ctrl, int alt, int shift) 
 }
 
 int main(int argc, char** argv) {
+    ThePage.Yield = cube_js_wait;
     RunSettings settings;
     std::string wrong = Parse(argc, argv, settings);
     if (!wrong.empty()) {

@@ -95,11 +95,21 @@ void Page::Present() {
 }
 
 void Page::PollKeys(Keyboard& keyboard) {
-    for (Keystroke key : typed_)
-        keyboard.Push(key);  // a full buffer loses keys, as the BIOS's does
+    // In the order typed: a key before Pause stays buffered, the one after it ends the pause.
+    for (const Typed& typed : typed_) {
+        if (typed.Pause)
+            keyboard.PressPause();
+        else
+            keyboard.Push(typed.Key);  // a full buffer loses keys, as the BIOS's does
+    }
     typed_.clear();
     if (break_) keyboard.RaiseBreak();
     break_ = false;
+}
+
+void Page::WaitForKeys() {
+    Present();
+    if (Yield) Yield(100);
 }
 
 void Page::Output(std::string_view text) {
@@ -118,19 +128,21 @@ int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
     if (typed_.size() >= 64) typed_.clear();
     switch (mapped.Action.What) {
         case KeyAction::Press:
-            typed_.push_back(mapped.Action.Key);
+            typed_.push_back({false, mapped.Action.Key});
+            return KeyTaken;
+        case KeyAction::Pause:
+            typed_.push_back({true, {}});
             return KeyTaken;
         case KeyAction::Break:
             break_ = true;
             return KeyTaken;
         case KeyAction::ToggleFullscreen:
             return KeyFullscreen;
-        case KeyAction::Pause:  // not yet held on the page
-        case KeyAction::Screenshot:
+        case KeyAction::Screenshot:  // the browser's own screenshot tools serve there
         case KeyAction::None:
             break;
     }
     if (mapped.Text.empty()) return KeyIgnored;
-    typed_.insert(typed_.end(), mapped.Text.begin(), mapped.Text.end());
+    for (Keystroke key : mapped.Text) typed_.push_back({false, key});
     return KeyTaken;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,11 @@ class Page {
   public:
     // The picture of each refresh.
     void Show(const Picture& picture);
-    // The program polls the keyboard: the keys typed since, and a break.
+    // The program polls the keyboard: the keys typed since (Pause among them), and a break.
     void PollKeys(Keyboard& keyboard);
+    // While Pause holds the program: the page shows what it shows and the browser gets control
+    // back until a key may have come.
+    void WaitForKeys();
     // What the program writes to its standard output stream.
     void Output(std::string_view text);
     // The program has ended and the display has shown what it left.
@@ -28,11 +32,18 @@ class Page {
     // should do with the event, a KeyResult.
     int KeyDown(std::string_view key, bool ctrl, bool alt, bool shift);
 
+    // Gives control back to the browser for at most this many milliseconds.
+    std::function<void(double milliseconds)> Yield;
+
   private:
     const Picture* latest_ = nullptr;
     bool changed_ = false;
     bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false, shownGraphics_ = false;
-    std::vector<Keystroke> typed_;
+    struct Typed {
+        bool Pause;  // the Pause key, else Key
+        Keystroke Key;
+    };
+    std::vector<Typed> typed_;
     bool break_ = false;
 };
 

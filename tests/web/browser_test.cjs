@@ -1,6 +1,6 @@
 // The page in Debian's chromium: it loads from the static server, the cube turns, frames with
-// the hooks equal cube-capture's, Escape brings the credits, Ctrl+Pause ends with 255, and a
-// missing file is said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool;
+// the hooks equal cube-capture's, Escape brings the credits, Pause holds it, Ctrl+Pause ends with
+// 255, and a missing file is said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool;
 // CUBE_BROWSER is chromium (the default) or firefox.
 'use strict';
 const test = require('node:test');
@@ -173,6 +173,28 @@ test('text and other keys do not end the demo; Ctrl+Pause ends it with 255', asy
   await until(page, 'window.cube.state === "ended"');
   assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 255);
   assert.match(await page.$eval('#status', (s) => s.textContent), /Exit code 255\./);
+  await page.close();
+});
+
+test('Pause holds the picture until the next key, which only ends the pause', async () => {
+  const page = await open();
+  await until(page, 'window.cube.pictures >= 3');
+  await page.click('#screen');
+  await page.keyboard.press('Pause');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const held = await canvasHash(page);
+  const frames = await page.evaluate(() => window.cube.frames);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.strictEqual(await canvasHash(page), held, 'the picture moved while paused');
+  assert.strictEqual(await page.evaluate(() => window.cube.frames), frames,
+                     'frames were presented while paused');
+  await page.keyboard.press('Escape');  // ends the pause and goes no further
+  await until(page, `window.cube.frames > ${frames}`);
+  assert.notStrictEqual(await canvasHash(page), held, 'the cube did not go on after a key');
+  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
+  await page.keyboard.press('Escape');
+  await until(page, 'window.cube.state === "ended"');
+  assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 0);
   await page.close();
 });
 

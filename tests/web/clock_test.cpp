@@ -103,4 +103,26 @@ TEST(PageClock, AfterALongStallItSkipsAheadInsteadOfRacing) {
     EXPECT_LE(run.browser.mostAhead, Vga::RetraceLength);
 }
 
+// Held for a pause, model time stands still and sleeps return at once; on release it goes on
+// from where it stood, with the real time spent held left out.
+TEST(PageClock, HeldTimeIsLeftOut) {
+    SimulatedBrowser browser;
+    browser.frameLength = int64_t(1e9 / 60);
+    BrowserClock clock(browser.Time());
+    clock.SleepUntil(Second);
+    int64_t at = clock.Now();
+    clock.Hold();
+    int yields = browser.yields;
+    clock.SleepUntil(at + Second);
+    EXPECT_EQ(clock.Now(), at);
+    EXPECT_EQ(browser.yields, yields) << "a held clock gave control away";
+    browser.real += 3 * Second;  // the pause
+    clock.Release();
+    EXPECT_EQ(clock.Now(), at);
+    // The next refresh is one refresh of real time away, not due at once.
+    clock.SleepUntil(at + Vga::RefreshPeriod);
+    EXPECT_GE(browser.real, 4 * Second + Vga::RefreshPeriod - browser.frameLength);
+    EXPECT_GT(browser.yields, yields);
+}
+
 }  // namespace
