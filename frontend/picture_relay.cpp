@@ -51,17 +51,17 @@ bool PictureRelay::TakePicture(Picture& picture, std::chrono::milliseconds wait)
     return true;
 }
 
-void PictureRelay::Press(Keystroke key) {
+void PictureRelay::Push(Keystroke key) {
     std::lock_guard lock(mutex_);
     keys_.push_back({false, key});
 }
 
-void PictureRelay::Pause() {
+void PictureRelay::PressPause() {
     std::lock_guard lock(mutex_);
     keys_.push_back({true, {}});
 }
 
-void PictureRelay::Break() {
+void PictureRelay::RaiseBreak() {
     std::lock_guard lock(mutex_);
     break_ = true;
 }

@@ -23,9 +23,10 @@ class PictureRelay : public FrontEnd {
 
     // The front end's side. The newest picture not yet taken, waiting for one up to `wait`.
     bool TakePicture(Picture& picture, std::chrono::milliseconds wait);
-    void Press(Keystroke key);
-    void Pause();
-    void Break();
+    // The user's keys, named as the keyboard names them, handed on at the program's next poll.
+    void Push(Keystroke key);
+    void PressPause();
+    void RaiseBreak();
     // The program's exit code once it has ended.
     std::optional<int> Ended();
     // The front end is done with the display: AfterEnd returns.

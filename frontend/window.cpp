@@ -157,50 +157,32 @@ class Window : public FrontEnd {
     bool Vsync() const { return vsync_; }
 
     // Moves the window's input to the PC while the program runs.
-    void PollKeys(Keyboard& keyboard) override { PollKeys(keyboard, keyboard); }
+    void PollKeys(Keyboard& keyboard) override { MoveInput(keyboard); }
 
     // The same for a PC on another thread: its keys go through the relay.
-    void PollKeys(PictureRelay& relay) { PollKeys(relay, relay); }
+    void PollKeys(PictureRelay& relay) { MoveInput(relay); }
 
-    // Moves the window's input to `to`, which takes Push or Press and RaiseBreak or Break.
-    template <typename To, typename Also>
-    void PollKeys(To& to, Also&) {
-        auto press = [&](Keystroke key) {
-            if constexpr (std::is_same_v<To, Keyboard>)
-                to.Push(key);
-            else
-                to.Press(key);
-        };
-        auto raiseBreak = [&] {
-            if constexpr (std::is_same_v<To, Keyboard>)
-                to.RaiseBreak();
-            else
-                to.Break();
-        };
-        auto pause = [&] {
-            if constexpr (std::is_same_v<To, Keyboard>)
-                to.PressPause();
-            else
-                to.Pause();
-        };
+    // Moves the window's input to the keyboard or to the relay, which take keys alike.
+    template <typename Keys>
+    void MoveInput(Keys& keys) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    raiseBreak();
+                    keys.RaiseBreak();
                     break;
                 case SDL_KEYDOWN: {
                     KeyAction action = MapKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-                    if (action.What == KeyAction::Press) press(action.Key);
-                    if (action.What == KeyAction::Break) raiseBreak();
-                    if (action.What == KeyAction::Pause) pause();
+                    if (action.What == KeyAction::Press) keys.Push(action.Key);
+                    if (action.What == KeyAction::Break) keys.RaiseBreak();
+                    if (action.What == KeyAction::Pause) keys.PressPause();
                     if (action.What == KeyAction::ToggleFullscreen && !event.key.repeat)
                         ToggleFullscreen();
                     if (action.What == KeyAction::Screenshot && !event.key.repeat) TakeScreenshot();
                     break;
                 }
                 case SDL_TEXTINPUT:
-                    for (Keystroke key : MapText(event.text.text)) press(key);
+                    for (Keystroke key : MapText(event.text.text)) keys.Push(key);
                     break;
                 case SDL_WINDOWEVENT:
                     OnWindowEvent(event.window);
@@ -209,7 +191,7 @@ class Window : public FrontEnd {
                     break;
             }
         }
-        if (TakeBreakSignal()) raiseBreak();
+        if (TakeBreakSignal()) keys.RaiseBreak();
     }
 
     void Output(std::string_view text) override {

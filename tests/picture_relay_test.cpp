@@ -30,9 +30,9 @@ TEST(PictureRelay, TheNewestPictureOnce) {
 
 TEST(PictureRelay, KeysAndTheBreakGoAcrossOnce) {
     PictureRelay relay;
-    relay.Press({0x1E, 'a'});
-    relay.Press({0x01, 27});
-    relay.Break();
+    relay.Push({0x1E, 'a'});
+    relay.Push({0x01, 27});
+    relay.RaiseBreak();
     Keyboard keyboard;
     relay.PollKeys(keyboard);
     EXPECT_EQ(keyboard.Waiting(), 3) << "two keys and the break's empty keystroke";
@@ -42,6 +42,22 @@ TEST(PictureRelay, KeysAndTheBreakGoAcrossOnce) {
     relay.PollKeys(keyboard);
     EXPECT_EQ(keyboard.Waiting(), 2) << "nothing more came across";
     EXPECT_FALSE(keyboard.BreakPending());
+}
+
+// In the order typed: the key before Pause stays buffered, the one after it ends the pause and
+// is swallowed.
+TEST(PictureRelay, PauseComesAcrossBetweenTheKeys) {
+    PictureRelay relay;
+    relay.Push({0x1E, 'a'});
+    relay.PressPause();
+    Keyboard keyboard;
+    relay.PollKeys(keyboard);
+    EXPECT_TRUE(keyboard.Paused());
+    relay.Push({0x01, 27});
+    relay.PollKeys(keyboard);
+    EXPECT_FALSE(keyboard.Paused());
+    EXPECT_EQ(keyboard.Waiting(), 1);
+    EXPECT_EQ(keyboard.ReadKey(), 'a');
 }
 
 TEST(PictureRelay, TheEndWaitsUntilDismissed) {
