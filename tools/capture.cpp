@@ -1,6 +1,5 @@
 // cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
 // its display showed.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "driver/driver.h"
 #include "host/machine.h"
 #include "port/front_end.h"
+#include "port/run_options.h"
 #include "render/screen.h"
 #include "tools/gif_writer.h"
 #include "tools/output_file.h"
@@ -57,15 +57,6 @@ struct Options {
     Enlargement enlargement;
 };
 
-bool Number(const char* text, long low, long high, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
 [[noreturn]] void UsageError(const std::string& why) {
     std::fprintf(stderr, "cube-capture: %s\n%s", why.c_str(), Usage);
     std::exit(2);
@@ -107,34 +98,24 @@ Options Parse(int argc, char** argv) {
         }
         long n = 0;
         if (arg == "--angles") {
-            std::vector<long> angles;
-            std::string list = value;
-            size_t start = 0;
-            while (true) {
-                size_t comma = list.find(',', start);
-                std::string part = list.substr(
-                    start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (!Number(part.c_str(), 0, 254, n))
-                    UsageError("--angles takes X,Y,Z, each 0..254");
-                angles.push_back(n);
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
-            if (angles.size() != 3) UsageError("--angles takes X,Y,Z, each 0..254");
-            o.angles = angles;
+            uint8_t angles[3];
+            if (!ParseAngles(value, angles)) UsageError("--angles takes X,Y,Z, each 0..254");
+            o.angles = std::vector<long>(angles, angles + 3);
         } else if (arg == "--frames") {
-            if (!Number(value, 1, 100'000'000, n))
+            if (!ParseWhole(value, 1, MostFrames, n))
                 UsageError("--frames takes a whole number from 1");
             o.frames = n;
         } else if (arg == "--memory") {
-            if (!Number(value, 0, 0xFFFFFFF, n)) UsageError("--memory takes a number of bytes");
+            if (!ParseWhole(value, 0, MostMemory, n))
+                UsageError("--memory takes a number of bytes");
             o.memory = n;
         } else if (arg == "--break-at") {
-            if (!Number(value, 1, 100'000'000, n))
+            if (!ParseWhole(value, 1, MostFrames, n))
                 UsageError("--break-at takes a whole number from 1");
             o.breakAt = n;
         } else {
-            if (!Number(value, 1, 16, n)) UsageError("--scale takes a whole number from 1 to 16");
+            if (!ParseWhole(value, 1, 16, n))
+                UsageError("--scale takes a whole number from 1 to 16");
             o.enlargement.Scale = int(n);
         }
     }

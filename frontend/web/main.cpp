@@ -5,14 +5,13 @@
 // Without --frames the demo runs in real time, paced by the page's animation frames.
 #include <emscripten.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "frontend/web/browser_clock.h"
 #include "frontend/web/machine_link.h"
 #include "frontend/web/page.h"
+#include "port/run_options.h"
 
 // Resumes the program at the next animation frame, or after the given time if that is longer;
 // a timer stands in while the page is hidden and no frames come.
@@ -32,15 +31,6 @@ namespace {
 
 Page ThePage;
 
-bool Number(const char* text, long low, long high, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    out = value;
-    return true;
-}
-
 // An empty answer when the arguments are good, else what is wrong with them.
 std::string Parse(int argc, char** argv, RunSettings& settings) {
     for (int i = 1; i < argc; i += 2) {
@@ -49,22 +39,14 @@ std::string Parse(int argc, char** argv, RunSettings& settings) {
         const char* value = argv[i + 1];
         long n = 0;
         if (option == "--angles") {
-            std::string list = value;
-            size_t start = 0;
-            for (int axis = 0; axis < 3; ++axis) {
-                size_t comma = list.find(',', start);
-                if ((axis < 2) != (comma != std::string::npos))
-                    return "angles takes X,Y,Z, each 0..254";
-                std::string part = list.substr(start, comma - start);
-                if (!Number(part.c_str(), 0, 254, n)) return "angles takes X,Y,Z, each 0..254";
-                settings.Angles[axis] = uint8_t(n);
-                start = comma + 1;
-            }
+            uint8_t angles[3];
+            if (!ParseAngles(value, angles)) return "angles takes X,Y,Z, each 0..254";
+            for (int axis = 0; axis < 3; ++axis) settings.Angles[axis] = angles[axis];
         } else if (option == "--frames") {
-            if (!Number(value, 1, 100'000'000, n)) return "frames takes a whole number from 1";
+            if (!ParseWhole(value, 1, MostFrames, n)) return "frames takes a whole number from 1";
             settings.Frames = n;
         } else if (option == "--memory") {
-            if (!Number(value, 0, 0xFFFFFFF, n)) return "memory takes a number of bytes";
+            if (!ParseWhole(value, 0, MostMemory, n)) return "memory takes a number of bytes";
             settings.Memory = uint32_t(n);
         } else {
             return "unknown option " + option;
