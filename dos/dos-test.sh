@@ -230,9 +230,12 @@ novga)
     [ "$code" = 1 ] || fail "$machine: exit code '${code}', expected 1"
     [ "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)" = "$line"$'\r' ] ||
       fail "$machine: printed $(printf '%q' "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)")"
-    rows "$work/c/N.BIN" | grep -qxF "$line" || fail "$machine: the line is not on the screen"
+    # Read whole first: grep -q stops reading at its match, and under pipefail the writer's
+    # broken pipe would count as a failure.
+    screen=$(rows "$work/c/N.BIN")
+    grep -qxF "$line" <<<"$screen" || fail "$machine: the line is not on the screen"
     # The Escape waits still: the demo read nothing and set no mode.
-    rows "$work/c/N.BIN" | tail -1 | grep -q 'mode [37]$' || fail "$machine: $(rows "$work/c/N.BIN" | tail -1)"
+    tail -1 <<<"$screen" | grep -q 'mode [37]$' || fail "$machine: $(tail -1 <<<"$screen")"
   done
   ;;
 
