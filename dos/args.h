@@ -45,6 +45,12 @@ inline bool ParseNumber(const char* text, uint16_t base, uint32_t& out) {
     return true;
 }
 
+// Copies text to `at`, without its terminator; returns the end.
+inline char* Append(char* at, const char* text) {
+    while (*text) *at++ = *text++;
+    return at;
+}
+
 // Writes value in decimal into text (at least 11 bytes); returns text.
 inline char* Decimal(uint32_t value, char* text) {
     char digits[11];

@@ -46,11 +46,20 @@ loop_at() {
           printf "%.2f %d\n", shown * 1193182 / time, missed }'
 }
 
-# Runs loop_at for each setting given, JOBS at a time; results in $work/result.N.
-loop_many() {
-  local running=0
+# The frame's work alone at CYCLES; prints "frames/s".
+work_at() {
+  run_dos "work$1" "$1" "BENCH $frames RESULT.TXT"
+  read -r _ n _ ticks <"$work/work$1/RESULT.TXT"
+  awk -v n="$n" -v t="${ticks%$'\r'}" 'BEGIN { printf "%.6f\n", n * 1193182 / 65536 / t }'
+}
+
+# many FUNCTION SETTINGS...: FUNCTION at each setting, JOBS at a time; results in
+# $work/FUNCTION.N.
+many() {
+  local function=$1 running=0
+  shift
   for c in "$@"; do
-    loop_at "$c" >"$work/result.$c" &
+    "$function" "$c" >"$work/$function.$c" &
     running=$((running + 1))
     if [ $running -ge "$jobs" ]; then
       wait -n
@@ -62,26 +71,19 @@ loop_many() {
 
 echo "The frame's work alone, without the retrace wait ($((frames)) frames from 0,0,0):"
 printf '%8s %10s %s\n' cycles "frames/s" "fits 70 Hz"
-running=0
+many work_at $work_cycles
 for c in $work_cycles; do
-  run_dos "work$c" "$c" "BENCH $frames RESULT.TXT" &
-  running=$((running + 1))
-  if [ $running -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
-done
-wait
-for c in $work_cycles; do
-  read -r _ n _ ticks <"$work/work$c/RESULT.TXT"
-  awk -v c="$c" -v n="$n" -v t="${ticks%$'\r'}" 'BEGIN {
-    fps = n * 1193182 / 65536 / t
+  read -r fps <"$work/work_at.$c"
+  awk -v c="$c" -v fps="$fps" 'BEGIN {
     printf "%8d %10.1f %s\n", c, fps, (fps >= 70.086) ? "yes" : "no" }'
 done
 
 echo
 echo "The demo's own loop, one whole period from each of $starts:"
 printf '%8s %10s %s\n' cycles "frames/s" "missed refreshes"
-loop_many $loop_cycles
+many loop_at $loop_cycles
 for c in $loop_cycles; do
-  read -r fps missed <"$work/result.$c"
+  read -r fps missed <"$work/loop_at.$c"
   printf '%8d %10s %s\n' "$c" "$fps" "$missed"
 done
 
@@ -95,9 +97,9 @@ while [ $((high - low)) -gt 10 ]; do
     p=$((low + k * step))
     [ $p -lt $high ] && probes+=("$p")
   done
-  loop_many "${probes[@]}"
+  many loop_at "${probes[@]}"
   for p in "${probes[@]}"; do
-    read -r _ missed <"$work/result.$p"
+    read -r _ missed <"$work/loop_at.$p"
     if [ "$missed" = 0 ]; then
       high=$p
       break

@@ -9,11 +9,8 @@ extern "C" [[noreturn]] void DosEntry() {
     uint32_t frames;
     if (args.Count != 2 || !ParseNumber(args.Words[0], 10, frames)) Halt(2);
 
-    AllocateBuffer();
-    CameraZ = SceneCameraZ;
-    BuildSineTable();
-    SetVideoMode(0x13);
-    LoadFacePalette();
+    const uint8_t angles[3] = {};
+    ShowScene(angles);
     // Start on a tick's edge, so that the count is off by less than one tick.
     uint32_t start = dos::TimerTicks();
     while (dos::TimerTicks() == start) {
@@ -24,20 +21,12 @@ extern "C" [[noreturn]] void DosEntry() {
         CopyBuffer(BufferSegment, VideoSegment);
     }
     uint32_t ticks = dos::TimerTicks() - start;
-    SetVideoMode(3);
 
-    char line[48] = "frames ";
-    char number[12];
-    int at = 7;
-    for (const char* p = Decimal(frames, number); *p;) line[at++] = *p++;
-    for (const char* p = " ticks "; *p;) line[at++] = *p++;
-    for (const char* p = Decimal(ticks, number); *p;) line[at++] = *p++;
-    line[at++] = '\r';
-    line[at++] = '\n';
-    int32_t file = dos::Create(args.Words[1]);
-    if (file < 0 || dos::Write(static_cast<uint16_t>(file), line, static_cast<uint16_t>(at)) != at)
-        Halt(1);
-    dos::Close(static_cast<uint16_t>(file));
-    ReleaseBuffer();
-    Halt(0);
+    char line[48], number[12];
+    char* at = Append(line, "frames ");
+    at = Append(at, Decimal(frames, number));
+    at = Append(at, " ticks ");
+    at = Append(at, Decimal(ticks, number));
+    at = Append(at, "\r\n");
+    EndWithResult(args.Words[1], line, static_cast<uint16_t>(at - line));
 }

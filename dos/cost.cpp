@@ -25,9 +25,7 @@ extern "C" [[noreturn]] void DosEntry() {
     PlatformStartUp();
     Arguments words;
     FrameArguments args = ReadFrameArguments(words, 0, MaxFrames);
-    SetUpScene(args.Angle);
-    SetVideoMode(0x13);
-    LoadFacePalette();
+    ShowScene(args.Angle);
     StartChannel2();
 
     InterruptsOff();
@@ -46,11 +44,5 @@ extern "C" [[noreturn]] void DosEntry() {
         Counts[2 + i] = static_cast<uint16_t>(start - ReadChannel2());
         InterruptsOn();
     }
-    SetVideoMode(3);
-    int32_t file = dos::Create(args.File);
-    uint16_t bytes = static_cast<uint16_t>((args.Frames + 2) * 2);
-    if (file < 0 || dos::Write(static_cast<uint16_t>(file), Counts, bytes) != bytes) Halt(1);
-    dos::Close(static_cast<uint16_t>(file));
-    ReleaseBuffer();
-    Halt(0);
+    EndWithResult(args.File, Counts, static_cast<uint16_t>((args.Frames + 2) * 2));
 }

@@ -44,6 +44,13 @@ exit_code() {
   awk -v l="$1" '$1 == l { print $2 }' "$work/c/EL.TXT" 2>/dev/null | tr -d '\r'
 }
 
+# expect_exit LABEL CODE WHAT: fails unless the run recorded as LABEL ended with CODE.
+expect_exit() {
+  local code
+  code=$(exit_code "$1")
+  [ "$code" = "$2" ] || fail "$3: exit code '${code}', expected $2"
+}
+
 # The rows of a screen dump (cells, then cursor row, column, mode) as text.
 rows() {
   python3 - "$1" <<'PY'
@@ -53,6 +60,14 @@ for r in range(25):
     print(bytes(d[(r * 80 + c) * 2] for c in range(80)).decode('cp437').rstrip())
 print('cursor', d[4000], d[4001], 'mode', d[4002])
 PY
+}
+
+# same_screen HOST DOS WHAT: fails unless DOS's screen dump is the virtual PC's, and shows how.
+same_screen() {
+  cmp -s "$1" "$2" && return
+  fail "$3: the text screen differs from the virtual PC's"
+  diff <(rows "$1") <(rows "$2") || true
+  cmp -l "$1" "$2" | head -5 || true
 }
 
 run() {
@@ -79,12 +94,8 @@ credits | keys)
   run
   "$host_screen" "$work/host.bin" 011B
   for i in "${!cases[@]}"; do
-    code=$(exit_code "run$i")
-    [ "$code" = 0 ] || fail "keys ${cases[$i]}: exit code '${code}', expected 0"
-    if ! cmp -s "$work/host.bin" "$work/c/S$i.BIN"; then
-      fail "keys ${cases[$i]}: the text screen differs from the virtual PC's"
-      diff <(rows "$work/host.bin") <(rows "$work/c/S$i.BIN") || true
-    fi
+    expect_exit "run$i" 0 "keys ${cases[$i]}"
+    same_screen "$work/host.bin" "$work/c/S$i.BIN" "keys ${cases[$i]}"
   done
   ;;
 
@@ -110,8 +121,7 @@ memory)
     record enough
   } >"$bat"
   run
-  code=$(exit_code short)
-  [ "$code" = 203 ] || fail "with $short paragraphs: exit code '${code}', expected 203"
+  expect_exit short 203 "with $short paragraphs"
   expected="Runtime error 203 at 0000:$where."$'\r'
   actual=$(cat "$work/c/REPORT.TXT" 2>/dev/null || true)
   [ "$actual" = "$expected" ] && [ "$(wc -c <"$work/c/REPORT.TXT")" = 33 ] ||
@@ -119,8 +129,7 @@ memory)
   screen=$(rows "$work/c/LOW.BIN")
   echo "$screen" | grep -qx "cursor .* mode 3" || fail "the screen left text mode: $(echo "$screen" | tail -1)"
   echo "$screen" | grep -qF "Runtime error 203 at 0000:$where." || fail "no report on the screen"
-  code=$(exit_code enough)
-  [ "$code" = 0 ] || fail "with $enough paragraphs: exit code '${code}', expected 0"
+  expect_exit enough 0 "with $enough paragraphs"
   ;;
 
 frames)
@@ -134,8 +143,7 @@ frames)
   run
   for i in "${!angles[@]}"; do
     read -r x y z n <<<"${angles[$i]}"
-    code=$(exit_code "frames$i")
-    [ "$code" = 0 ] || fail "FRAMES ${angles[$i]}: exit code '${code}'"
+    expect_exit "frames$i" 0 "FRAMES ${angles[$i]}"
     "$capture" --angles "$x,$y,$z" --frames "$n" --raw "$work/host$i.raw" >/dev/null
     cmp "$work/host$i.raw" "$work/c/F$i.BIN" || fail "angles $x,$y,$z: frames differ"
   done
@@ -153,14 +161,12 @@ break)
     record again
   } >"$bat"
   run
-  code=$(exit_code break)
-  [ "$code" = 255 ] || fail "exit code '${code}' after Ctrl-Break, expected 255"
+  expect_exit break 255 "after Ctrl-Break"
   state=$(rows "$work/c/BREAK.BIN" | tail -1)
   # Mode 13h has no text screen to show it, but the console's cursor has moved past "^C" and
   # its line end from the top-left corner where the mode set left it.
   [ "$state" = "cursor 1 0 mode 19" ] || fail "after Ctrl-Break: $state, expected cursor 1 0 mode 19"
-  code=$(exit_code again)
-  [ "$code" = 0 ] || fail "the next run ended with '${code}', expected 0"
+  expect_exit again 0 "the next run"
   ;;
 
 console)
@@ -174,14 +180,9 @@ console)
   } >"$bat"
   run
   for s in "${settings[@]}"; do
-    code=$(exit_code "console$s")
-    [ "$code" = 0 ] || fail "CONSOLE $s: exit code '${code}', expected 0"
+    expect_exit "console$s" 0 "CONSOLE $s"
     "$host_screen" "$work/host$s.bin" --console "$s"
-    if ! cmp -s "$work/host$s.bin" "$work/c/C$s.BIN"; then
-      fail "console setting $s: the text screen differs from the virtual PC's"
-      diff <(rows "$work/host$s.bin") <(rows "$work/c/C$s.BIN") || true
-      cmp -l "$work/host$s.bin" "$work/c/C$s.BIN" | head -5 || true
-    fi
+    same_screen "$work/host$s.bin" "$work/c/C$s.BIN" "console setting $s"
   done
   ;;
 
@@ -198,16 +199,12 @@ mode40)
     done
   } >"$bat"
   run
+  "$host_screen" "$work/host3.bin" 011B
   for m in "${modes[@]}"; do
-    code=$(exit_code "mode$m")
-    [ "$code" = 0 ] || fail "from mode $m: exit code '${code}', expected 0"
+    expect_exit "mode$m" 0 "from mode $m"
     "$host_screen" "$work/host$m.bin" --mode "$m" 011B
-    if ! cmp -s "$work/host$m.bin" "$work/c/M$m.BIN"; then
-      fail "from mode $m: the text screen differs from the virtual PC's"
-      diff <(rows "$work/host$m.bin") <(rows "$work/c/M$m.BIN") || true
-    fi
+    same_screen "$work/host$m.bin" "$work/c/M$m.BIN" "from mode $m"
     # And the virtual PC's credits are those of a start in mode 3.
-    "$host_screen" "$work/host3.bin" 011B
     cmp -s "$work/host3.bin" "$work/host$m.bin" || fail "from mode $m: not the credits of mode 3"
   done
   ;;
@@ -226,8 +223,7 @@ novga)
     } >"$bat"
     rm -f "$work/c/EL.TXT" "$work/c/NOVGA.TXT" "$work/c/N.BIN"
     DOSBOX_MACHINE=$machine DOSBOX_TIMEOUT=30 run || { fail "$machine: DOSBox did not end"; continue; }
-    code=$(exit_code novga)
-    [ "$code" = 1 ] || fail "$machine: exit code '${code}', expected 1"
+    expect_exit novga 1 "$machine"
     [ "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)" = "$line"$'\r' ] ||
       fail "$machine: printed $(printf '%q' "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)")"
     # Read whole first: grep -q stops reading at its match, and under pipefail the writer's
@@ -277,8 +273,7 @@ pause)
   [ -z "$(exit_code pause)" ] || fail "the key that ended the pause reached the demo"
   key Escape
   wait $dosbox || fail "DOSBox did not end"
-  code=$(exit_code pause)
-  [ "$code" = 0 ] || fail "exit code '${code}' after the pause, expected 0"
+  expect_exit pause 0 "after the pause"
   # The BIOS holds the program, not the emulator: the PC's clock ran on through the pause.
   ticks=$(($(cat "$work/c/T2.TXT") - $(cat "$work/c/T1.TXT")))
   [ $((ticks * 10000 / 182)) -ge "$paused_ms" ] ||
@@ -298,8 +293,7 @@ shown)
     record shown
   } >"$bat"
   run
-  code=$(exit_code shown)
-  [ "$code" = 0 ] || fail "CAPTURE CUBE.COM: exit code '${code}', expected 0"
+  expect_exit shown 0 "CAPTURE CUBE.COM"
   read -r x y z < <(od -An -tu1 -N3 "$work/c/SHOWN.BIN" 2>/dev/null)
   if [ -n "${z:-}" ]; then
     start="$(((x + 253) % 256)),$(((y + 255) % 256)),$(((z + 254) % 256))"
@@ -317,8 +311,7 @@ wrap)
     record wrap
   } >"$bat"
   run
-  code=$(exit_code wrap)
-  [ "$code" = 0 ] || fail "WRAP: exit code '${code}', expected 0"
+  expect_exit wrap 0 "WRAP"
   "$host_wrap" "$work/case.bin" "$work/pattern.bin"
   # 250 and 255 at (100, 50) and (101, 50) under colour 6: 0 and 5; the row below gets 6.
   python3 - "$work/c/CASE.BIN" <<'PY' || fail "the wrap-around case is wrong on DOS"

@@ -43,6 +43,24 @@ inline void SetUpScene(const uint8_t angle[3]) {
     BuildSineTable();
 }
 
+// The scene set up and shown in mode 13h in the demo's colours, as its start-up leaves it.
+inline void ShowScene(const uint8_t angle[3]) {
+    SetUpScene(angle);
+    SetVideoMode(0x13);
+    LoadFacePalette();  // after the mode set, which reloads the default colours
+}
+
+// Back in text mode, writes the result to the file and ends: exit code 0, or 1 when the file
+// cannot be written.
+[[noreturn]] inline void EndWithResult(const char* name, const void* bytes, uint16_t length) {
+    SetVideoMode(3);
+    int32_t file = dos::Create(name);
+    if (file < 0 || dos::Write(static_cast<uint16_t>(file), bytes, length) != length) Halt(1);
+    dos::Close(static_cast<uint16_t>(file));
+    ReleaseBuffer();
+    Halt(0);
+}
+
 // One frame drawn into the back buffer, as the demo's loop draws it before the retrace.
 inline void DrawNextFrame() {
     AdvanceAngles(SceneStepX, SceneStepY, SceneStepZ);

@@ -13,20 +13,13 @@ constexpr uint8_t Escape = 27;
 // One refresh of the 70.086 Hz display, and a half more: a frame that took longer missed one.
 constexpr uint32_t LateCounts = 1193182 * 3 / 2 / 70;
 
-char* Append(char* at, const char* text) {
-    while (*text) *at++ = *text++;
-    return at;
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void DosEntry() {
     PlatformStartUp();
     Arguments words;
     FrameArguments args = ReadFrameArguments(words, 1, UINT32_MAX);
-    SetUpScene(args.Angle);
-    SetVideoMode(0x13);
-    LoadFacePalette();
+    ShowScene(args.Angle);
     StartChannel2();
 
     uint32_t shown = 0, time = 0, missed = 0;
@@ -47,7 +40,6 @@ extern "C" [[noreturn]] void DosEntry() {
         if (KeyPressed()) key = ReadKey();
         ++shown;
     } while (key != Escape && shown < args.Frames);
-    SetVideoMode(3);
 
     char line[64], number[12];
     char* at = Append(line, "frames ");
@@ -57,10 +49,5 @@ extern "C" [[noreturn]] void DosEntry() {
     at = Append(at, " missed ");
     at = Append(at, Decimal(missed, number));
     at = Append(at, "\r\n");
-    uint16_t length = static_cast<uint16_t>(at - line);
-    int32_t file = dos::Create(args.File);
-    if (file < 0 || dos::Write(static_cast<uint16_t>(file), line, length) != length) Halt(1);
-    dos::Close(static_cast<uint16_t>(file));
-    ReleaseBuffer();
-    Halt(0);
+    EndWithResult(args.File, line, static_cast<uint16_t>(at - line));
 }

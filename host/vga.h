@@ -40,8 +40,6 @@ class Vga {
     static constexpr int64_t RetraceLength = 63'555;      // ns
 
     static constexpr uint32_t GraphicsMemory = GraphicsSegment * 16u;
-    static constexpr uint32_t ColourText = TextSegment(3) * 16u;
-    static constexpr uint32_t MonoText = TextSegment(7) * 16u;
     // Where the text screen of a mode is.
     static constexpr uint32_t TextBase(uint8_t mode) { return TextSegment(mode) * 16u; }
 

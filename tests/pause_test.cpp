@@ -130,3 +130,24 @@ TEST(Pause, BreakDuringThePauseEndsTheDemo) {
     EXPECT_EQ(run.code, 255);
     EXPECT_EQ(run.passes, 2);  // acted on in the pass that was held
 }
+
+// Held, either host clock stands still and a sleep returns at once (the wait for input is the
+// front end's, not the clock's); released, it goes on from where it stood.
+TEST(Pause, AHeldClockStandsStillAndDoesNotSleep) {
+    VirtualClock virtualClock;
+    RealClock realClock;
+    for (Clock* clock : {static_cast<Clock*>(&virtualClock), static_cast<Clock*>(&realClock)}) {
+        SCOPED_TRACE(clock == &realClock ? "real clock" : "virtual clock");
+        clock->SleepUntil(clock->Now() + 1'000'000);
+        clock->Hold();
+        int64_t at = clock->Now();
+        auto start = std::chrono::steady_clock::now();
+        clock->SleepUntil(at + 1'000'000'000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(clock->Now(), at);
+        clock->Release();
+        int64_t after = clock->Now();
+        EXPECT_GE(after, at);
+        EXPECT_LT(after, at + 500'000'000);
+    }
+}
