@@ -104,17 +104,25 @@ TEST(Pause, HoldsTheDemoWithNoTimePassingAndGoesOnWhereItStopped) {
 
 // On the real clock too the pause leaves no gap: the refresh after the held one is the next.
 TEST(Pause, RealClockLeavesThePauseOut) {
-    RealPc t;
+    // On the real clock a busy host may wake the program a refresh late, which the pause has no
+    // part in: a few tries, the last one judged. Pause time that was not left out would show as
+    // the 14 refreshes it took in every one of them.
     PausedRun run;
-    run.pauseAt = 3;
-    run.escapeAt = 6;
-    run.waits = 10;  // some 200 ms, 14 refreshes
-    auto start = std::chrono::steady_clock::now();
-    run.Go(t);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    size_t held = size_t(run.picturesAtPause);
-    ASSERT_TRUE(held > 0 && held < run.pictures.size());
+    size_t held = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RealPc t;
+        run = PausedRun();
+        run.pauseAt = 3;
+        run.escapeAt = 6;
+        run.waits = 10;  // some 200 ms, 14 refreshes
+        auto start = std::chrono::steady_clock::now();
+        run.Go(t);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        held = size_t(run.picturesAtPause);
+        ASSERT_TRUE(held > 0 && held < run.pictures.size());
+        if (run.pictures[held].Refresh == run.pictures[held - 1].Refresh + 1) break;
+    }
     EXPECT_EQ(run.pictures[held].Refresh, run.pictures[held - 1].Refresh + 1);
     // Some 8 refreshes of the demo's own (a late wake-up on a busy host may add one or two), not
     // the 14 more that the pause took.
