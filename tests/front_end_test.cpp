@@ -17,11 +17,13 @@ void WriteAndEnd() {
     Halt(3);
 }
 
-// Ends with the character of the first key it reads.
+// Ends with the character of the first key it reads, or 0 if none comes within ten polls (a
+// front end that never moves keys must fail the test, not hang it).
 void EchoKey() {
-    while (!KeyPressed()) {
+    bool pressed = false;
+    for (int poll = 0; poll < 10 && !(pressed = KeyPressed()); ++poll) {
     }
-    Halt(ReadKey());
+    Halt(pressed ? ReadKey() : 0);
 }
 
 // Asks for more memory than there is: run-time error 203.
