@@ -110,11 +110,12 @@ done
   fail "error 203 did not write the frames and the screen"
 
 # A finished output replaces an earlier file whole, with that file's permissions, through a
-# symbolic link into the file it names; no temporary file is left.
-echo earlier > mine && chmod 600 mine
+# symbolic link into the file it names; no temporary file is left. (604, since 600 is what the
+# temporary file is made with anyway.)
+echo earlier > mine && chmod 604 mine
 echo earlier > linked && ln -s linked link
 run --angles 1,2,3 --frames 2 --raw mine --y4m link || fail "replacing run exited $?"
-[ "$(stat -c '%s %a' mine)" = "128000 600" ] || fail "replaced raw: $(stat -c '%s %a' mine)"
+[ "$(stat -c '%s %a' mine)" = "128000 604" ] || fail "replaced raw: $(stat -c '%s %a' mine)"
 [ -L link ] && [ "$(head -c 9 linked)" = YUV4MPEG2 ] || fail "the link was not written through"
 [ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left: $(ls -A)"
 # A new file has the permissions the umask leaves, for every output.

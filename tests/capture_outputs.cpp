@@ -101,13 +101,22 @@ bool ReadIndexedPng(const std::string& path, IndexedPng& out) {
            image.colormap_entries == 256;
 }
 
-class CaptureOutputs : public testing::TestWithParam<Shape> {};
+// Each test runs the tool in its shape and reads its PNG, whose palette is the demo's colours;
+// the outputs go afterwards, however the test ended.
+class CaptureOutputs : public testing::TestWithParam<Shape> {
+  protected:
+    void SetUp() override {
+        run = Capture(shape);
+        ASSERT_TRUE(ReadIndexedPng(run.Png, png));
+    }
+    void TearDown() override { Remove(run); }
+
+    const Shape shape = GetParam();
+    Outputs run;
+    IndexedPng png;
+};
 
 TEST_P(CaptureOutputs, PngIsTheLastFrameInTheDemosPalette) {
-    Shape shape = GetParam();
-    Outputs run = Capture(shape);
-    IndexedPng png;
-    ASSERT_TRUE(ReadIndexedPng(run.Png, png));
     EXPECT_EQ(png.Width, shape.PictureWidth());
     ASSERT_EQ(png.Height, shape.PictureHeight());
     // The face ramp, each six-bit component widened to eight: red 4i, blue 63 - 4i.
@@ -122,14 +131,9 @@ TEST_P(CaptureOutputs, PngIsTheLastFrameInTheDemosPalette) {
         rgb.insert(rgb.end(), &png.Palette[i * 3], &png.Palette[i * 3 + 3]);
     EXPECT_TRUE(rgb == Shown(run, Frames - 1, png.Palette, shape));
     EXPECT_FALSE(rgb == Shown(run, Frames - 2, png.Palette, shape));
-    Remove(run);
 }
 
 TEST_P(CaptureOutputs, GifShowsEverySecondFrame) {
-    Shape shape = GetParam();
-    Outputs run = Capture(shape);
-    IndexedPng png;
-    ASSERT_TRUE(ReadIndexedPng(run.Png, png));
     int error = 0;
     GifFileType* gif = DGifOpenFileName(run.Gif.c_str(), &error);
     ASSERT_TRUE(gif);
@@ -153,14 +157,9 @@ TEST_P(CaptureOutputs, GifShowsEverySecondFrame) {
         EXPECT_TRUE(canvas == Shown(run, 2 * k, png.Palette, shape)) << "GIF frame " << k;
     }
     DGifCloseFile(gif, &error);
-    Remove(run);
 }
 
 TEST_P(CaptureOutputs, VideoHasEveryFrameInTheDemosColours) {
-    Shape shape = GetParam();
-    Outputs run = Capture(shape);
-    IndexedPng png;
-    ASSERT_TRUE(ReadIndexedPng(run.Png, png));
     DecodedY4m video = ReadY4m(run.Y4m, size_t(shape.PictureWidth()) * shape.PictureHeight());
     EXPECT_TRUE(video.WellFormed);
     EXPECT_EQ(video.Header, "YUV4MPEG2 W" + std::to_string(shape.PictureWidth()) + " H" +
@@ -171,7 +170,6 @@ TEST_P(CaptureOutputs, VideoHasEveryFrameInTheDemosColours) {
         EXPECT_LE(LargestDifference(Bt709ToRgb(video.Frames[k]), Shown(run, k, png.Palette, shape)),
                   2)
             << "video frame " << k;
-    Remove(run);
 }
 
 // The final screen as the window draws it: the credits, the same whatever the start angles and

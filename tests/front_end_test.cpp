@@ -17,11 +17,19 @@ void WriteAndEnd() {
     Halt(3);
 }
 
-// Ends with the character of the first key it reads.
+// Ends with the character of the first key it reads, or 0 if none comes within ten polls (a
+// front end that never moves keys must fail the test, not hang it).
 void EchoKey() {
-    while (!KeyPressed()) {
+    bool pressed = false;
+    for (int poll = 0; poll < 10 && !(pressed = KeyPressed()); ++poll) {
     }
-    Halt(ReadKey());
+    Halt(pressed ? ReadKey() : 0);
+}
+
+// Polls the keyboard once and ends with exit code 7.
+void PollOnceAndEnd() {
+    KeyPressed();
+    Halt(7);
 }
 
 // Asks for more memory than there is: run-time error 203.
@@ -63,6 +71,7 @@ TEST(FrontEnd, TheLastScreenIsShownBeforeTheEndAndTheFrontEndHasTheLastWord) {
     // Run leaves nothing of the front end behind in the machine.
     EXPECT_FALSE(pc.vga.OnRefresh);
     EXPECT_FALSE(pc.OnKeyboardPoll);
+    EXPECT_FALSE(pc.OnKeyboardWait);
     EXPECT_FALSE(pc.OnStandardOutput);
 }
 
@@ -72,6 +81,25 @@ TEST(FrontEnd, KeysComeInWhenTheProgramPolls) {
     Recorder recorder;
     EXPECT_EQ(::Run(pc, EchoKey, recorder), 100 + 'a');
     EXPECT_EQ(recorder.polls, 3);
+}
+
+TEST(FrontEnd, WhilePauseHoldsTheProgramTheFrontEndWaitsForKeys) {
+    struct Pausing : FrontEnd {
+        int polls = 0, waits = 0;
+        void PollKeys(Keyboard& keyboard) override {
+            if (++polls == 1) keyboard.PressPause();
+            // A key after the second wait ends the pause; by the tenth poll at the latest, so
+            // that a front end never asked to wait fails the test rather than hangs it.
+            if (waits == 2 || polls == 10) keyboard.Push({0x1E, 'a'});
+        }
+        void WaitForKeys() override { ++waits; }
+    };
+    VirtualClock clock;
+    Machine pc(clock);
+    Pausing pausing;
+    EXPECT_EQ(::Run(pc, PollOnceAndEnd, pausing), 7);
+    EXPECT_EQ(pausing.waits, 2);
+    EXPECT_EQ(pausing.polls, 3) << "each wait is followed by a poll";
 }
 
 TEST(FrontEnd, TheProgramsOutputGoesToTheFrontEnd) {

@@ -1,5 +1,6 @@
 // cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
 // its display showed.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ const char Usage[] =
     "cannot be written; 2 for a usage error.\n";
 
 struct Options {
-    std::optional<std::vector<long>> angles;
+    std::optional<std::array<uint8_t, 3>> angles;
     long frames = 1;
     std::optional<long> memory;
     std::optional<long> breakAt;
@@ -98,9 +99,8 @@ Options Parse(int argc, char** argv) {
         }
         long n = 0;
         if (arg == "--angles") {
-            uint8_t angles[3];
-            if (!ParseAngles(value, angles)) UsageError("--angles takes X,Y,Z, each 0..254");
-            o.angles = std::vector<long>(angles, angles + 3);
+            if (!ParseAngles(value, o.angles.emplace().data()))
+                UsageError("--angles takes X,Y,Z, each 0..254");
         } else if (arg == "--frames") {
             if (!ParseWhole(value, 1, MostFrames, n))
                 UsageError("--frames takes a whole number from 1");
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     Machine pc(clock);
     if (options.memory) pc.heap.SetCapacity(uint32_t(*options.memory));
     if (options.angles)
-        for (long a : *options.angles) pc.random.Force(uint16_t(a));
+        for (uint8_t a : *options.angles) pc.random.Force(a);
     FrontEndFunctions recorder;
     // The demo's own output (the run-time error report) keeps out of an output's stream.
     FILE* report = standardOutputTaken ? stderr : stdout;

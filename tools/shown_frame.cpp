@@ -17,8 +17,10 @@ std::vector<uint8_t> Enlarge(const uint8_t* frame, const Enlargement& e) {
             std::copy(row - width, row, row);
             continue;
         }
+        // Each source pixel Scale times (SourceColumn, without a division for every pixel).
         const uint8_t* source = frame + e.SourceRow(y) * FrameWidth;
-        for (int x = 0; x < width; ++x) row[x] = source[e.SourceColumn(x)];
+        for (int x = 0; x < FrameWidth; ++x)
+            for (int s = 0; s < e.Scale; ++s) *row++ = source[x];
     }
     return out;
 }
