@@ -3,9 +3,11 @@
 #include "frontend/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -147,6 +149,22 @@ TEST_F(ScreenshotTest, FailureSaysWhyAndLeavesNothing) {
     EXPECT_EQ(line.rfind("cube: cannot save a screenshot", 0), 0u) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
+    EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
+}
+
+// A write that fails once the file is made (as on a full disk; here a limit on a file's size):
+// a line that says so, and the file made for it taken away again.
+TEST_F(ScreenshotTest, AFailedWriteLeavesNothing) {
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string line = SaveScreenshot(Picture{}, false, false);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(line.rfind("cube: cannot save the screenshot cube-", 0), 0u) << line;
     EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
 }
 
