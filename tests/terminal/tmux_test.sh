@@ -201,6 +201,22 @@ for signal in INT TERM HUP QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM S
     t kill-session -t "sig$signal"
 done
 
+# A signal that whoever started the demo ignored stays ignored, one that would end it and one
+# that would stop it: the demo runs on, and Escape ends it as usual.
+start ignored --ignore-signal=USR1 --ignore-signal=TSTP
+within 10 picture_shown || fail "ignored signals: no picture appeared"
+kill -s USR1 "$(cat "$dir/pid")"
+kill -s TSTP "$(cat "$dir/pid")"
+sleep 0.5
+ended && fail "an ignored signal ended the demo with $(status)"
+[ "$(ps -o stat= -p "$(cat "$dir/pid")" | cut -c1)" = T ] && fail "an ignored TSTP stopped the demo"
+[ "$(flag alternate_on)" = 1 ] || fail "an ignored signal gave the terminal back"
+t send-keys -t ignored Escape
+within 10 ended || fail "ignored signals: Escape did not end the demo"
+[ "$(status)" = 0 ] || fail "ignored signals: exit status $(status), not 0"
+modes_kept "ignored signals"
+t kill-session -t ignored
+
 # A terminal that cannot show the picture: one line that points to the window, and exit 1.
 for how in "-u TERM" "TERM=dumb"; do
     start dumb "$how"
