@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "frontend/front_ends.h"
@@ -139,9 +138,7 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
-    // Without a terminal type its sequences are unknown, and a dumb terminal has none.
-    const char* term = std::getenv("TERM");
-    if (!term || !*term || !std::strcmp(term, "dumb")) {
+    if (!DrawableTerminalType(std::getenv("TERM"))) {
         std::fputs(
             "cube: this terminal cannot show the picture (TERM is unset or dumb); "
             "try --window\n",

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+bool DrawableTerminalType(const char* term) {
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 bool ParseTerminalFormat(std::string_view text, TerminalFormat& format) {
     if (text == "symbols")
         format = TerminalFormat::Symbols;
@@ -107,8 +111,7 @@ std::string DescribeKind(const TerminalKind& kind) {
 
 std::string DescribeThisTerminal(char** environment) {
     const char* term = Variable(environment, "TERM");
-    if (!term || !*term || !std::strcmp(term, "dumb"))
-        return "nothing: TERM is unset or dumb (try --window)";
+    if (!DrawableTerminalType(term)) return "nothing: TERM is unset or dumb (try --window)";
     TerminalSetup setup =
         SetUpTerminal(environment, TerminalFormat::Detect, TerminalColours::Detect);
     chafa_term_info_unref(setup.Info);

@@ -15,6 +15,10 @@
 #include "frontend/front_ends.h"
 #include "frontend/terminal_painter.h"
 
+// Whether a terminal of this type ($TERM) can be drawn on: without a type its sequences are
+// unknown, and a dumb terminal has none.
+bool DrawableTerminalType(const char* term);
+
 // Reads --format and --colors values; false for anything else.
 bool ParseTerminalFormat(std::string_view text, TerminalFormat& format);
 bool ParseTerminalColours(std::string_view text, TerminalColours& colours);

@@ -84,6 +84,13 @@ void OnContinue(int) {
     Continued = true;
 }
 
+// A signal ignored by whoever started us stays ignored, as it would have been.
+void CatchUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction now;
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+    Catch(signal, handler);
+}
+
 }  // namespace
 
 void CatchEndingAndStopSignals(void (*restore)()) {
@@ -92,17 +99,8 @@ void CatchEndingAndStopSignals(void (*restore)()) {
     const std::vector<int> all = Handled();
     Previous.resize(all.size());
     for (size_t i = 0; i < all.size(); ++i) sigaction(all[i], nullptr, &Previous[i]);
-    for (int signal : EndingList()) {
-        // A signal ignored by whoever started us stays ignored, as it would have been.
-        struct sigaction now;
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-        Catch(signal, OnEnding);
-    }
-    for (int signal : StopSignals) {
-        struct sigaction now;
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-        Catch(signal, OnStop);
-    }
+    for (int signal : EndingList()) CatchUnlessIgnored(signal, OnEnding);
+    for (int signal : StopSignals) CatchUnlessIgnored(signal, OnStop);
     Catch(SIGCONT, OnContinue);
 }
 

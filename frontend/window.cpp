@@ -149,7 +149,6 @@ class Window : public FrontEnd {
 
     // One picture per emulated refresh, whatever the display's own rate.
     void Show(const Picture& picture) override {
-        shown_ = picture;
         if (presentation_->Take(picture)) Present();
     }
 
@@ -258,8 +257,9 @@ class Window : public FrontEnd {
   private:
     // What the screen shows now, in the blink phases it shows.
     void TakeScreenshot() {
+        const Picture& shown = presentation_->Shown();
         std::string line =
-            SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh));
+            SaveScreenshot(shown, CursorPhase(shown.Refresh), BlinkPhase(shown.Refresh));
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 
@@ -343,7 +343,6 @@ class Window : public FrontEnd {
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     std::unique_ptr<WindowPresentation> presentation_;
-    Picture shown_;  // the latest picture, for screenshots
     bool vsync_ = false;
 };
 

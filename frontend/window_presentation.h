@@ -62,6 +62,10 @@ class WindowPresentation {
     SDL_Rect Changed() const;
     void Presented() { repaint_ = false; }
 
+    // What the output shows: its text screen as of the refresh it was last drawn for, whose
+    // blink phases it shows; for screenshots, without a copy of every picture.
+    const Picture& Shown() const { return shown_; }
+
   private:
     SDL_Rect Convert(const Picture& picture, bool cursor, bool blink);
     SDL_Rect ConvertRows(int y0, int y1);

@@ -22,6 +22,8 @@ check 2 --window --terminal
 check 2 --terminal --window
 check 2 --terminal --fullscreen
 check 2 --fullscreen --terminal
+check 2 --terminal --vsync
+check 2 --vsync --colors 256
 check 2 --format
 check 2 --format bogus
 check 2 --format=Sixel

@@ -60,6 +60,19 @@ TEST(PictureRelay, PauseComesAcrossBetweenTheKeys) {
     EXPECT_EQ(keyboard.ReadKey(), 'a');
 }
 
+// The same when all three come across in one poll.
+TEST(PictureRelay, PauseKeepsItsPlaceAmongKeysOfOnePoll) {
+    PictureRelay relay;
+    relay.Push({0x1E, 'a'});
+    relay.PressPause();
+    relay.Push({0x01, 27});
+    Keyboard keyboard;
+    relay.PollKeys(keyboard);
+    EXPECT_FALSE(keyboard.Paused());
+    EXPECT_EQ(keyboard.Waiting(), 1);
+    EXPECT_EQ(keyboard.ReadKey(), 'a');
+}
+
 TEST(PictureRelay, TheEndWaitsUntilDismissed) {
     PictureRelay relay;
     TestPc pc;

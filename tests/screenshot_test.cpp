@@ -3,10 +3,11 @@
 #include "frontend/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,28 +16,10 @@
 #include <vector>
 
 #include "render/screen.h"
+#include "tests/png_decode.h"
 #include "tests/support.h"
 
 namespace {
-
-struct Rgb {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Pixels;
-    const uint8_t* At(int x, int y) const { return &Pixels[(size_t(y) * Width + x) * 3]; }
-};
-
-Rgb ReadRgb(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    Rgb rgb;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.Pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.Pixels.data(), 0, nullptr)) return Rgb{};
-    rgb.Width = int(image.width), rgb.Height = int(image.height);
-    return rgb;
-}
 
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +61,7 @@ TEST_F(ScreenshotTest, Mode13hAtTheMonitorsAspect) {
             picture.Pixels[size_t(y) * Picture::Width + x] = uint8_t(x + 7 * y);
     for (int i = 0; i < 768; ++i) picture.Dac[size_t(i)] = uint8_t(i * 5 % 64);
     std::string name = Named(SaveScreenshot(picture, true, true));
-    Rgb shot = ReadRgb(name);
+    Shot shot = ReadPng(name);
     ASSERT_EQ(shot.Width, 1280);
     ASSERT_EQ(shot.Height, 960);
     const auto palette = ShownPalette(picture.Dac);
@@ -87,7 +70,7 @@ TEST_F(ScreenshotTest, Mode13hAtTheMonitorsAspect) {
         for (int x = 0; x < shot.Width; ++x) {
             // 4 dots across; 6 rows for every 5 of the picture.
             uint8_t index = picture.Pixels[size_t(y * 5 / 24) * Picture::Width + x / 4];
-            if (std::memcmp(shot.At(x, y), &palette[index * 3u], 3) != 0) ++wrong;
+            if (std::memcmp(shot.At(x, y).data(), &palette[index * 3u], 3) != 0) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
 }
@@ -102,7 +85,7 @@ TEST_F(ScreenshotTest, TheTextScreenAsTheWindowScalesIt) {
     // Both phases of the cursor: the screenshot shows the one given.
     for (bool cursor : {false, true}) {
         std::string name = Named(SaveScreenshot(credits, cursor, true));
-        Rgb shot = ReadRgb(name);
+        Shot shot = ReadPng(name);
         ASSERT_EQ(shot.Width, 1280);
         ASSERT_EQ(shot.Height, 960);
         RgbImage want;
@@ -113,7 +96,7 @@ TEST_F(ScreenshotTest, TheTextScreenAsTheWindowScalesIt) {
                 const uint8_t* dot =
                     &want.Pixels[(size_t(y * TextHeight / 960) * TextWidth + x * TextWidth / 1280) *
                                  3];
-                if (std::memcmp(shot.At(x, y), dot, 3) != 0) ++wrong;
+                if (std::memcmp(shot.At(x, y).data(), dot, 3) != 0) ++wrong;
             }
         EXPECT_EQ(wrong, 0) << "cursor " << cursor;
         unlink(name.c_str());
@@ -153,8 +136,8 @@ TEST_F(ScreenshotTest, NeverWritesOverAFile) {
         EXPECT_NE(second, name);
         EXPECT_EQ(Contents(name), "keep") << name;
     }
-    EXPECT_EQ(ReadRgb(first).Width, 1280);
-    EXPECT_EQ(ReadRgb(second).Width, 1280);
+    EXPECT_EQ(ReadPng(first).Width, 1280);
+    EXPECT_EQ(ReadPng(second).Width, 1280);
 }
 
 // A folder that is gone: a line that says so, and nothing made.
@@ -166,6 +149,22 @@ TEST_F(ScreenshotTest, FailureSaysWhyAndLeavesNothing) {
     EXPECT_EQ(line.rfind("cube: cannot save a screenshot", 0), 0u) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
+    EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
+}
+
+// A write that fails once the file is made (as on a full disk; here a limit on a file's size):
+// a line that says so, and the file made for it taken away again.
+TEST_F(ScreenshotTest, AFailedWriteLeavesNothing) {
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string line = SaveScreenshot(Picture{}, false, false);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(line.rfind("cube: cannot save the screenshot cube-", 0), 0u) << line;
     EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
 }
 

@@ -85,6 +85,13 @@ TEST(TerminalChoice, OptionValues) {
         EXPECT_FALSE(ParseTerminalColours(bad, colours)) << bad;
 }
 
+TEST(TerminalChoice, TerminalTypesDrawnOn) {
+    EXPECT_TRUE(DrawableTerminalType("xterm-256color"));
+    EXPECT_TRUE(DrawableTerminalType("dumber"));
+    for (const char* none : {static_cast<const char*>(nullptr), "", "dumb"})
+        EXPECT_FALSE(DrawableTerminalType(none)) << (none ? none : "unset");
+}
+
 TEST(TerminalChoice, TmuxPassthroughDoublesEachEscape) {
     EXPECT_EQ(TmuxPassthrough("\x1bPq#0;2;0;0;0\x1b\\"),
               "\x1bPtmux;\x1b\x1bPq#0;2;0;0;0\x1b\x1b\\\x1b\\");

@@ -143,4 +143,17 @@ TEST_F(Painter, AResizeClearsAndDrawsWhole) {
         << "down to the last row of the larger picture";
 }
 
+// A resize that leaves the picture where it was (the cells' size changed, or only the number of
+// rows by less than the picture's): the screen is still cleared, so the picture is drawn again.
+TEST_F(Painter, AResizeToTheSamePlaceDrawsAgain) {
+    const Pictures& p = DemoPictures();
+    TerminalPainter painter(out, info, kind, size);
+    painter.Draw(p.first, true);
+    const size_t full = out.writes.back().size();
+    painter.Resize(size);
+    painter.Draw(p.first, true);
+    ASSERT_EQ(out.writes.size(), 3u) << "the same picture is written again after the clear";
+    EXPECT_GE(out.writes[2].size(), full * 9 / 10) << "and written whole";
+}
+
 }  // namespace

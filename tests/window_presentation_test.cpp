@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/screen.h"
 #include "tests/support.h"
 
 namespace {
@@ -146,6 +147,29 @@ TEST(WindowPresentation, TheTexturesFrameFollowsEveryPicture) {
                     ++unreported;
             }
         EXPECT_EQ(unreported, 0);
+    }
+}
+
+// What a screenshot is taken from: the picture shown looks as the last one taken, the pixels of
+// mode 13h brought up to date in place, the text screen in the blink phases it shows.
+TEST(WindowPresentation, WhatIsShownLooksAsTheLastPicture) {
+    auto look = [](const Picture& p) {
+        RgbImage image;
+        if (p.Graphics) {
+            image.Pixels.assign(p.Pixels.begin(), p.Pixels.end());
+            image.Pixels.insert(image.Pixels.end(), p.Dac.begin(), p.Dac.end());
+        } else {
+            RenderPicture(p, CursorPhase(p.Refresh), BlinkPhase(p.Refresh), image);
+        }
+        return image.Pixels;
+    };
+    for (bool keepFrame : {false, true}) {
+        for (const auto& [name, pictures] : Sequences()) {
+            SCOPED_TRACE(name + (keepFrame ? " for a texture" : " for a surface"));
+            WindowPresentation shown(Format, keepFrame);
+            for (const Picture& picture : pictures) shown.Take(picture);
+            EXPECT_TRUE(look(shown.Shown()) == look(pictures.back()));
+        }
     }
 }
 

@@ -150,23 +150,36 @@ for format in sixel kitty; do
 done
 
 # Ctrl-P saves a screenshot in the current folder and does not reach the demo; its line comes
-# on stderr once the terminal is the user's again.
+# on stderr once the terminal is the user's again. Paused, where any key that reached the demo
+# would end the pause, it saves another and the pause holds.
 start shot
 within 10 picture_shown || fail "screenshot: no picture appeared"
 t send-keys -t shot C-p
 sleep 1
 ended && fail "Ctrl-P ended the demo"
 [ -s "$dir/stderr" ] && fail "screenshot: a line on stderr while the demo runs: $(cat "$dir/stderr")"
+t send-keys -t shot C-s
+sleep 0.5
+held=$(pane)
+t send-keys -t shot C-p
+sleep 1
+[ "$(pane)" = "$held" ] || fail "screenshot: Ctrl-P ended the pause"
+t send-keys -t shot Escape
+within 5 moved || fail "screenshot: the cube did not go on after the pause"
+ended && fail "screenshot: the key that ended the pause reached the demo: it ended with $(status)"
 t send-keys -t shot Escape
 within 10 ended || fail "screenshot: Escape did not end the demo"
 [ "$(status)" = 0 ] || fail "screenshot: exit status $(status), not 0"
-grep -q '^cube: screenshot cube-[0-9-]*\.png$' "$dir/stderr" || fail "screenshot: no line names it: $(cat "$dir/stderr")"
-shot="$dir/$(sed -n 's/^cube: screenshot //p' "$dir/stderr")"
-[ -s "$shot" ] || fail "screenshot: $shot is not in the current folder"
-if command -v identify >/dev/null 2>&1; then
-    [ "$(identify -format %wx%h "$shot")" = 1280x960 ] || fail "screenshot: not 1280 x 960"
-fi
-rm -f "$shot"
+[ "$(grep -c '^cube: screenshot cube-[0-9-]*\.png$' "$dir/stderr")" = 2 ] ||
+    fail "screenshot: not a line naming each of the two: $(cat "$dir/stderr")"
+for name in $(sed -n 's/^cube: screenshot //p' "$dir/stderr"); do
+    shot="$dir/$name"
+    [ -s "$shot" ] || fail "screenshot: $shot is not in the current folder"
+    if command -v identify >/dev/null 2>&1; then
+        [ "$(identify -format %wx%h "$shot")" = 1280x960 ] || fail "screenshot: not 1280 x 960"
+    fi
+    rm -f "$shot"
+done
 t kill-session -t shot
 
 # Every signal that would end the process: the break signals end the demo with 255, the others
@@ -187,6 +200,22 @@ for signal in INT TERM HUP QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM S
     back_to_normal_screen "$signal"
     t kill-session -t "sig$signal"
 done
+
+# A signal that whoever started the demo ignored stays ignored, one that would end it and one
+# that would stop it: the demo runs on, and Escape ends it as usual.
+start ignored --ignore-signal=USR1 --ignore-signal=TSTP
+within 10 picture_shown || fail "ignored signals: no picture appeared"
+kill -s USR1 "$(cat "$dir/pid")"
+kill -s TSTP "$(cat "$dir/pid")"
+sleep 0.5
+ended && fail "an ignored signal ended the demo with $(status)"
+[ "$(ps -o stat= -p "$(cat "$dir/pid")" | cut -c1)" = T ] && fail "an ignored TSTP stopped the demo"
+[ "$(flag alternate_on)" = 1 ] || fail "an ignored signal gave the terminal back"
+t send-keys -t ignored Escape
+within 10 ended || fail "ignored signals: Escape did not end the demo"
+[ "$(status)" = 0 ] || fail "ignored signals: exit status $(status), not 0"
+modes_kept "ignored signals"
+t kill-session -t ignored
 
 # A terminal that cannot show the picture: one line that points to the window, and exit 1.
 for how in "-u TERM" "TERM=dumb"; do

@@ -2,7 +2,6 @@
 // program ends. Keys go in through xdotool, pictures come out through ImageMagick's import.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +28,7 @@
 #include "driver/driver.h"
 #include "port/front_end.h"
 #include "render/screen.h"
+#include "tests/png_decode.h"
 #include "tests/support.h"
 #include "tests/window/close_request.h"
 
@@ -108,15 +108,6 @@ std::optional<std::string> Shell(const std::string& command, int seconds = 10) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
 }
-
-struct Shot {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-    std::array<uint8_t, 3> At(int x, int y) const {
-        const uint8_t* p = &Rgb[(size_t(y) * Width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -338,20 +329,6 @@ TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
     std::this_thread::sleep_for(1s);
     Key("space");
     EXPECT_EQ(cube_->Wait(10s), 0);
-}
-
-// Decodes a PNG as (red, green, blue) per pixel.
-Shot ReadPng(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    Shot shot;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
-    image.format = PNG_FORMAT_RGB;
-    shot.Rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, shot.Rgb.data(), 0, nullptr)) return Shot{};
-    shot.Width = int(image.width), shot.Height = int(image.height);
-    return shot;
 }
 
 // PrtSc saves what the window shows in the current folder, names it on stderr, and reaches
