@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_decode.h"
 #include "tests/video_decode.h"
 
 namespace {
@@ -179,26 +180,14 @@ TEST(CaptureTextPng, IsTheCreditsScreenAsPictured) {
     std::string command = "timeout 60 '" CUBE_CAPTURE "' --frames 7 --text-png '" + path + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    auto rgb = [](const std::string& file, int& width, int& height) {
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        std::vector<uint8_t> pixels;
-        if (!png_image_begin_read_from_file(&image, file.c_str())) return pixels;
-        image.format = PNG_FORMAT_RGB;
-        width = int(image.width), height = int(image.height);
-        pixels.resize(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
-        return pixels;
-    };
-    int width = 0, height = 0, docsWidth = 0, docsHeight = 0;
-    std::vector<uint8_t> shown = rgb(path, width, height);
-    std::vector<uint8_t> pictured = rgb(CUBE_SOURCE_DIR "/docs/credits.png", docsWidth, docsHeight);
+    Shot shown = ReadPng(path);
+    Shot pictured = ReadPng(CUBE_SOURCE_DIR "/docs/credits.png");
     std::remove(path.c_str());
-    EXPECT_EQ(width, 720);
-    EXPECT_EQ(height, 400);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown == pictured && width == docsWidth && height == docsHeight)
+    EXPECT_EQ(shown.Width, 720);
+    EXPECT_EQ(shown.Height, 400);
+    ASSERT_FALSE(shown.Rgb.empty());
+    EXPECT_TRUE(shown.Rgb == pictured.Rgb && shown.Width == pictured.Width &&
+                shown.Height == pictured.Height)
         << "--text-png differs from docs/credits.png: if the drawing changed on purpose, make docs";
 }
 
