@@ -73,13 +73,13 @@ bench-dos: build
 	dos/bench-dosbox.sh $(BUILD)/dos
 
 # The frame's cost against its floor; the demo's CPU share in a window, a terminal and DOSBox;
-# a million frames on the virtual PC.
+# a million frames on the virtual PC, its figures shown whether it passes or not.
 bench: build
 	./$(BUILD)/cube-bench
 cpu-usage: build
 	scripts/cpu-usage $(BUILD)
 soak: build
-	ctest --test-dir $(BUILD) --output-on-failure -L soak
+	ctest --test-dir $(BUILD) --verbose -L soak
 
 # The programs, their man pages, desktop entry, icons and documents under PREFIX; and the same as a
 # Debian package, build/cube_VERSION_ARCH.deb.

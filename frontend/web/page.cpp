@@ -32,15 +32,16 @@ RgbImage Text;
 // The mode 13h picture in the canvas, with its colours, for redrawing only what changed.
 uint8_t ShownPixels[64000];
 std::array<uint8_t, 768> ShownDac;
+uint32_t Colours[256];  // ShownDac as canvas pixels
 
 bool DrawGraphics(const Picture& picture, bool whole) {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t* dac = &picture.Dac[i * 3];
-        colours[i] = 0xFF000000u | uint32_t(DacLevel(dac[2])) << 16 |
-                     uint32_t(DacLevel(dac[1])) << 8 | DacLevel(dac[0]);
-    }
     whole |= picture.Dac != ShownDac;
+    if (whole) {  // the DAC seldom changes: not every picture needs its colours again
+        const std::array<uint8_t, 768> rgb = ShownPalette(picture.Dac);
+        for (int i = 0; i < 256; ++i)
+            Colours[i] = 0xFF000000u | uint32_t(rgb[i * 3 + 2]) << 16 |
+                         uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3];
+    }
     int left = 320, right = -1, top = 200, bottom = -1;
     for (int y = 0; y < 200; ++y) {
         const uint8_t* from = picture.Pixels.data() + y * 320;
@@ -48,7 +49,7 @@ bool DrawGraphics(const Picture& picture, bool whole) {
         PixelSpan span = whole ? PixelSpan{0, 319} : ChangedSpan(shown, from);
         if (span.First > span.Last) continue;
         uint32_t* to = reinterpret_cast<uint32_t*>(Canvas) + y * 320;
-        for (int x = span.First; x <= span.Last; ++x) to[x] = colours[from[x]];
+        for (int x = span.First; x <= span.Last; ++x) to[x] = Colours[from[x]];
         std::memcpy(shown + span.First, from + span.First, size_t(span.Last - span.First + 1));
         left = std::min<int>(left, span.First), right = std::max<int>(right, span.Last);
         top = std::min(top, y), bottom = y;

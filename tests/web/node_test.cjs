@@ -68,11 +68,26 @@ test('bad hooks are refused in words, and nothing runs', async () => {
   }
 });
 
+// The colours of a frame as the monitor shows them: the PLTE chunk of cube-capture's indexed PNG.
+function shownColours(angles) {
+  const png = path.join(scratch, 'frame.png');
+  execFileSync(capture, ['--angles', angles, '--png', png]);
+  const data = fs.readFileSync(png);
+  for (let at = 8; at < data.length; at += 12 + data.readUInt32BE(at)) {
+    if (data.toString('latin1', at + 4, at + 8) !== 'PLTE') continue;
+    const rgb = data.subarray(at + 8, at + 8 + data.readUInt32BE(at));
+    // As the canvas holds them: red, green, blue, opaque, read as one little-endian word.
+    return Array.from({ length: rgb.length / 3 }, (_, i) =>
+      (0xFF000000 | rgb[i * 3 + 2] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3]) >>> 0);
+  }
+  throw new Error('no palette in ' + png);
+}
+
 test('on the real clock, each picture drawn leaves the canvas equal to the newest frame, after a hidden spell too', async () => {
   const createCube = require(path.resolve(webDir, 'cube.js'));
   const canvas = new Uint8Array(320 * 200 * 4);
   let newest = null, draws = 0, partial = 0, hidden = 0, mismatch = null, stop = false;
-  const palette = new Map();  // index -> RGBA, learnt from the first (whole) picture
+  const palette = shownColours('10,20,30');  // the demo sets its DAC once, before its frames
   await new Promise((resolve, reject) => {
     createCube({
       wasmBinary: fs.readFileSync(path.join(webDir, 'cube.wasm')),
@@ -90,9 +105,8 @@ test('on the real clock, each picture drawn leaves the canvas equal to the newes
         const view = new DataView(canvas.buffer);
         for (let i = 0; i < 64000 && !mismatch; ++i) {
           const rgba = view.getUint32(i * 4, true);
-          if (draws === 0) palette.set(newest[i], rgba);
-          else if (palette.has(newest[i]) && palette.get(newest[i]) !== rgba)
-            mismatch = `picture ${draws}, pixel ${i}`;
+          if (palette[newest[i]] !== rgba)
+            mismatch = `picture ${draws}, pixel ${i}: ${rgba.toString(16)}, not ${palette[newest[i]].toString(16)}`;
         }
         ++draws;
         return true;
