@@ -11,6 +11,9 @@ socket="cube-terminal-test-$$"
 t() { timeout 10 tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() { t kill-server >/dev/null 2>&1; rm -rf "$dir"; }
 trap cleanup EXIT
+# The server ends with its last session: a session started just as the one before is killed
+# could meet a server on its way out. One idle session keeps it up for the whole test.
+t new-session -d -s keep-server-up "sleep 900" || { echo "FAIL: tmux cannot start"; exit 1; }
 fail() {
     echo "FAIL: $*"
     echo "--- pane:"
