@@ -67,10 +67,10 @@ icons: build
 
 # CUBE.COM in a DOSBox window; and its frame rate in DOSBox at several emulated CPU speeds.
 run-dos: build
-	dos/run-dosbox.sh $(BUILD)/dos/CUBE.COM
+	scripts/run-dos $(BUILD)/CUBE.COM
 
 bench-dos: build
-	dos/bench-dosbox.sh $(BUILD)/dos
+	bench/bench-dos.sh $(BUILD)/tests/dos
 
 # The frame's cost against its floor; the demo's CPU share in a window, a terminal and DOSBox;
 # a million frames on the virtual PC, its figures shown whether it passes or not.

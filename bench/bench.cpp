@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
-#include "driver/scene.h"
-#include "geometry/cube.h"
-#include "geometry/sine_table.h"
-#include "host/machine.h"
 #include "port/front_end.h"
-#include "raster/quad_fill.h"
+#include "program/display/display.h"
+#include "program/driver/scene.h"
+#include "program/geometry/cube.h"
+#include "program/geometry/sine_table.h"
+#include "program/raster/quad_fill.h"
 #include "version.h"
+#include "virtual_pc/machine.h"
 
 namespace {
 

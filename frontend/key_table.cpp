@@ -1,8 +1,8 @@
 #include "frontend/key_table.h"
 
-#include "pc/codepage437.h"
-#include "pc/scan_codes.h"
-#include "pc/utf8.h"
+#include "virtual_pc/codepage437.h"
+#include "virtual_pc/scan_codes.h"
+#include "virtual_pc/utf8.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keyboard.h"
+#include "virtual_pc/keyboard.h"
 
 // The keys that type no text of their own, as a toolkit names them.
 enum class NamedKey : uint8_t {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "driver/driver.h"
 #include "frontend/front_ends.h"
-#include "frontend/terminal_choice.h"
+#include "frontend/terminal/terminal_choice.h"
+#include "program/driver/driver.h"
 #include "version.h"
 
 extern char** environ;

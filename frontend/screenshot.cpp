@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "pictures/png_writer.h"
+#include "pictures/shown_frame.h"
 #include "render/screen.h"
-#include "tools/png_writer.h"
-#include "tools/shown_frame.h"
 
 std::string ScreenshotName(std::time_t when, int n) {
     tm local;

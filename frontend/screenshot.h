@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "host/keyboard.h"
-#include "host/vga.h"
+#include "virtual_pc/keyboard.h"
+#include "virtual_pc/vga.h"
 
 constexpr int ScreenshotWidth = 1280, ScreenshotHeight = 960;
 

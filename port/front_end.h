@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "host/machine.h"
+#include "virtual_pc/machine.h"
 
 class FrontEnd {
   public:

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/codepage437.h"
-#include "pc/utf8.h"
+#include "virtual_pc/codepage437.h"
+#include "virtual_pc/utf8.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/vga.h"
+#include "virtual_pc/vga.h"
 
 // The columns of one row of pixels from the first that differs to the last, none when First > Last.
 struct PixelSpan {

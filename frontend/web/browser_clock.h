@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/clock.h"
-#include "host/vga.h"
+#include "virtual_pc/clock.h"
+#include "virtual_pc/vga.h"
 
 // What the clock needs of the browser.
 struct BrowserTime {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "driver/driver.h"
-#include "host/machine.h"
 #include "port/front_end.h"
+#include "program/driver/driver.h"
+#include "virtual_pc/machine.h"
 
 namespace {
 

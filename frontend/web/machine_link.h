@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "frontend/web/page.h"
-#include "host/clock.h"
+#include "virtual_pc/clock.h"
 
 struct RunSettings {
     std::optional<uint8_t> Angles[3];  // start angles instead of random ones

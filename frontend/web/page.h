@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keyboard.h"
-#include "host/vga.h"
+#include "virtual_pc/keyboard.h"
+#include "virtual_pc/vga.h"
 
 class Page {
   public:

@@ -18,7 +18,7 @@ timeout 600 make -C "$src" --no-print-directory install CUBE_BUILD_TESTS=OFF BUI
 # Nothing the tests need was even looked for.
 looked=$(grep -E '^(GTest_DIR|benchmark_DIR|X11_X11_LIB|DOSBOX|CUBE_CLANGXX)[:=]' "$build/CMakeCache.txt")
 [ -z "$looked" ] || fail "a build without tests looked for: $looked"
-for built in unit_tests cube-bench cube-soak dos/FRAMES.COM; do
+for built in tests/unit/unit_tests cube-bench cube-soak tests/dos/FRAMES.COM; do
   [ ! -e "$build/$built" ] || fail "a build without tests built $built"
 done
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "driver/driver.h"
 #include "frontend/web/browser_clock.h"
-#include "host/machine.h"
+#include "program/driver/driver.h"
+#include "virtual_pc/machine.h"
 
 namespace {
 

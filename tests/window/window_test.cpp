@@ -25,11 +25,11 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/driver.h"
 #include "port/front_end.h"
+#include "program/driver/driver.h"
 #include "render/screen.h"
-#include "tests/png_decode.h"
-#include "tests/support.h"
+#include "tests/support/png_decode.h"
+#include "tests/support/support.h"
 #include "tests/window/close_request.h"
 
 extern char** environ;

@@ -1,0 +1,186 @@
+// The terminal front end: the demo on the virtual PC in real time, drawn with chafa in the
+// terminal it was started from, with the terminal's keys as the PC's keyboard. The tty's state
+// is in terminal_tty.cpp, the writer thread in terminal_writer.cpp, the painting in
+// terminal_painter.cpp.
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/front_ends.h"
+#include "frontend/screenshot.h"
+#include "frontend/signals.h"
+#include "frontend/terminal/terminal_choice.h"
+#include "frontend/terminal/terminal_keys.h"
+#include "frontend/terminal/terminal_painter.h"
+#include "frontend/terminal/terminal_signals.h"
+#include "frontend/terminal/terminal_tty.h"
+#include "frontend/terminal/terminal_writer.h"
+#include "port/front_end.h"
+#include "render/screen.h"
+#include "virtual_pc/machine.h"
+
+extern char** environ;
+
+namespace {
+
+int64_t Milliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The painter's output: the terminal itself, its state recorded for restoring.
+class TtyOutput : public TerminalOutput {
+  public:
+    void Record(bool alternateScreen, bool cursorHidden) override {
+        Tty.alternateScreen = alternateScreen;
+        Tty.cursorHidden = cursorHidden;
+    }
+    bool Write(const std::string& text) override {
+        if (Tty.restored) return true;
+        return WriteAll(Tty.output, text.data(), text.size(), 1000, &Abandon);
+    }
+    void Retaken() override { Tty.restored = false; }
+    std::atomic<bool> Abandon{false};
+};
+
+// The program's side: pictures to the writer, the terminal's keys to the PC, the program's
+// output kept until the terminal is the user's again.
+class TerminalFrontEnd : public FrontEnd {
+  public:
+    explicit TerminalFrontEnd(TerminalWriter& writer)
+        : writer_(writer), keys_(std::getenv("TERM")) {}
+
+    void Show(const Picture& picture) override {
+        // Once the program has set a mode, the terminal's screen is the PC's.
+        if (picture.Graphics) textIsOurs_ = true;
+        shown_ = picture;
+        if (picture.Fresh) writer_.Post(picture, textIsOurs_);
+    }
+
+    void PollKeys(Keyboard& keyboard) override {
+        if (TakeBreakSignal()) keyboard.RaiseBreak();
+        if (TakeContinued() || awaitingForeground_) TakeUpAgain();
+        char bytes[256];
+        ssize_t n;
+        // Keys are read only while the terminal is ours.
+        while (Tty.rawModes && (n = ReadKeys(bytes, sizeof bytes)) > 0)
+            keys_.Feed(bytes, size_t(n));
+        for (Keystroke key : keys_.Take(Milliseconds())) {
+            if (IsPauseKey(key)) {
+                keyboard.PressPause();
+                continue;
+            }
+            if (!IsScreenshotKey(key)) {
+                keyboard.Push(key);
+                continue;
+            }
+            // Its line waits until the terminal is the user's again.
+            messages_ +=
+                SaveScreenshot(shown_, CursorPhase(shown_.Refresh), BlinkPhase(shown_.Refresh)) +
+                "\n";
+        }
+    }
+
+    // Paused: block on the keys, waking now and then for a signal another thread took. A stop
+    // and continue meanwhile is seen by PollKeys, which follows.
+    void WaitForKeys() override {
+        pollfd in{Tty.input, POLLIN, 0};
+        poll(&in, 1, keys_.Holding() ? KeyDecoder::WaitTime : 100);
+    }
+
+    void Output(std::string_view text) override { standardOutput_ += text; }
+
+    // What the display shows at the end stays on the screen: the writer draws what is waiting.
+    int AfterEnd(Machine&, int code) override {
+        writer_.Finish(2000);
+        return code;
+    }
+
+    const std::string& StandardOutput() const { return standardOutput_; }
+    const std::string& Messages() const { return messages_; }
+
+  private:
+    // After a continue: in the foreground the terminal is taken again and drawn anew. Continued
+    // in the background, it is left to the shell (handing it back stops us again if it was still
+    // ours) and taken once the shell brings us to the foreground, which needs no continue.
+    void TakeUpAgain() {
+        awaitingForeground_ = tcgetpgrp(Tty.input) != getpgrp();
+        if (awaitingForeground_) {
+            if (Tty.rawModes) RestoreTerminal();
+        } else if (EnterRawModes()) {
+            writer_.Retake();
+        }
+    }
+
+    // A read that never waits, whatever modes the terminal was left in.
+    static ssize_t ReadKeys(char* bytes, size_t size) {
+        pollfd ready{Tty.input, POLLIN, 0};
+        if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return 0;
+        return read(Tty.input, bytes, size);
+    }
+
+    bool awaitingForeground_ = false;
+    TerminalWriter& writer_;
+    KeyDecoder keys_;
+    bool textIsOurs_ = false;
+    std::string standardOutput_;
+    std::string messages_;  // for stderr once the terminal is restored
+    Picture shown_;         // the latest picture, for screenshots
+};
+
+}  // namespace
+
+bool TerminalAvailable() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
+    if (!DrawableTerminalType(std::getenv("TERM"))) {
+        std::fputs(
+            "cube: this terminal cannot show the picture (TERM is unset or dumb); "
+            "try --window\n",
+            stderr);
+        return 1;
+    }
+    OpenTerminalOutput();
+    InstallBreakSignals();
+    InstallTerminalSignals();
+    if (!EnterRawModes()) {
+        RestoreTerminal();
+        RemoveTerminalSignals();
+        std::fputs("cube: cannot set up the terminal\n", stderr);
+        return 1;
+    }
+
+    int code = 0;
+    std::string standardOutput, messages;
+    {
+        // A frame's few changed cells are less work than waking chafa's thread pool for them.
+        chafa_set_n_threads(1);
+        TerminalSetup setup = SetUpTerminal(environ, options.Format, options.Colours);
+        ChafaTermInfo* info = setup.Info;
+        TtyOutput output;
+        TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
+        chafa_term_info_unref(info);
+        TerminalWriter writer(painter, Resized, MeasureTerminal, output.Abandon);
+        RealClock clock;
+        Machine machine(clock);
+        TerminalFrontEnd frontEnd(writer);
+        code = Run(machine, entry, frontEnd);
+        standardOutput = frontEnd.StandardOutput();
+        messages = frontEnd.Messages();
+    }
+    RestoreTerminal();
+    RemoveTerminalSignals();
+    CloseTerminalOutput();
+    std::fputs(messages.c_str(), stderr);
+    if (!standardOutput.empty()) {
+        std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout);
+        std::fflush(stdout);
+    }
+    return code;
+}

@@ -1,0 +1,89 @@
+// How the window presents the virtual PC's pictures, worked out without a display: where the
+// 4:3 picture goes in the window, its nearest-neighbour scaling, and what changed from one
+// picture to the next (runs of mode 13h pixels, rows of the text screen), so that only that is
+// scaled and sent to the display server. The window feeds it pictures and hands it its surface
+// (or takes the frame for a texture); tests hand it memory.
+#pragma once
+
+#include <SDL_rect.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "render/screen.h"
+#include "virtual_pc/vga.h"
+
+// Where the 4:3 picture goes in an output of width x height: as large as fits, its width a
+// whole multiple of the picture's where that fits, centred; the rest stays black.
+SDL_Rect PictureArea(int width, int height);
+
+// The layout of a 32-bit pixel of the output.
+struct PixelFormat {
+    int RedShift = 16, GreenShift = 8, BlueShift = 0;
+    uint32_t Opaque = 0;  // the alpha bits, all set
+
+    uint32_t Pixel(uint8_t red, uint8_t green, uint8_t blue) const {
+        return Opaque | uint32_t(red) << RedShift | uint32_t(green) << GreenShift |
+               uint32_t(blue) << BlueShift;
+    }
+};
+
+// The picture on show as 32-bit pixels in the output's format.
+struct Frame32 {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+};
+
+// Memory of 32-bit pixels that the presentation paints: rows Pitch bytes apart.
+struct Surface32 {
+    uint8_t* Pixels = nullptr;
+    int Width = 0, Height = 0, Pitch = 0;
+};
+
+class WindowPresentation {
+  public:
+    // keepFrame: keep the 32-bit frame up to date with every picture, for a texture made from
+    // it; without, a surface is painted straight from the picture's palette indices where its
+    // columns scale whole, and the frame is brought up to date only when it is painted from.
+    WindowPresentation(const PixelFormat& format, bool keepFrame);
+
+    // Takes a refresh's picture; true when there is something to present.
+    bool Take(const Picture& picture);
+    // The whole output must be drawn again (it was exposed or resized).
+    void RepaintAll() { repaint_ = true; }
+    bool RepaintPending() const { return repaint_ && haveShown_; }
+
+    // Paints what changed since the last paint onto the surface. Returns the parts of the
+    // surface that changed, or sets `whole` when all of it may have.
+    const std::vector<SDL_Rect>& Paint(const Surface32& surface, bool& whole);
+
+    // For a texture: the frame, and the part of it that changed since it was last presented.
+    const Frame32& Frame() const { return frame_; }
+    SDL_Rect Changed() const;
+    void Presented() { repaint_ = false; }
+
+    // What the output shows: its text screen as of the refresh it was last drawn for, whose
+    // blink phases it shows; for screenshots, without a copy of every picture.
+    const Picture& Shown() const { return shown_; }
+
+  private:
+    SDL_Rect Convert(const Picture& picture, bool cursor, bool blink);
+    SDL_Rect ConvertRows(int y0, int y1);
+    SDL_Rect ConvertChangedPixels(const Picture& picture);
+
+    PixelFormat format_;
+    bool keepFrame_;
+    RgbImage image_;
+    Frame32 frame_;
+    uint32_t palette_[256] = {};
+    std::vector<int> columns_;
+    std::vector<uint32_t> row_;
+    SDL_Rect changed_{0, 0, 0, 0};   // the part of the frame that changed, without the bands
+    std::vector<SDL_Rect> bands_;    // changed bands of rows of the frame (mode 13h)
+    std::vector<SDL_Rect> runs_;     // the frame's parts to scale again: rows or runs
+    std::vector<SDL_Rect> written_;  // the parts of the surface that the last paint changed
+    Picture shown_;
+    bool haveShown_ = false, shownCursor_ = false, shownBlink_ = false;
+    bool repaint_ = true;       // the whole output must be drawn again
+    bool frameBehind_ = false;  // frame_ lags shown_'s changed pixels (mode 13h, !keepFrame_)
+};

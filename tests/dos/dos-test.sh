@@ -1,0 +1,349 @@
+#!/usr/bin/env bash
+# dos-test.sh CASE HELPERS CUBE.COM HOST_SCREEN CAPTURE [HOST_WRAP]: one of the tests of CUBE.COM
+# in DOSBox, with the helper programs built in the folder HELPERS (CUBE.ELF lies beside CUBE.COM).
+#   credits  a waiting Escape: exit 0 and the credits cells exactly as on the virtual PC
+#   keys     extended keys, Ctrl-C and other characters before the Escape
+#   memory   less than 64,000 bytes free: the report, exit 203, the screen still in text mode
+#   frames   FRAMES against cube-capture --raw for the same start angles, byte for byte
+#   console  the console from three start states: wrap, scroll, 40 columns, the colour taken at
+#            the cursor, a graphics mode replaced by text mode 3; cells as on the virtual PC
+#   mode40   started from the 40-column text modes, the credits on mode 3's 80 columns, cells as
+#            on the virtual PC started in the same mode
+#   novga    on CGA, EGA and Hercules machines: one line that says a VGA is needed, exit 1
+#   pause    the BIOS's Pause, typed into DOSBox's window under Xvfb: the picture stands still, the
+#            next key (Escape) is swallowed, the PC's own time runs on meanwhile
+#   break    Ctrl-Break during the frame loop: exit 255, the vectors given back, the waiting keys
+#            discarded, "^C" and a line end written, the display left in mode 13h
+#   shown    CUBE.COM itself: the frames it shows against cube-capture --raw from its start
+#   wrap     additions that wrap past 255, by runs and faces, byte for byte as on the virtual PC
+#   config   the settings of `make run-dos` (platform/dos/dosbox.conf): all valid, and the demo's
+#            loop holds 70 frames a second there from the start with the heaviest frame
+set -euo pipefail
+case=$1 build=$2 cube=$3 host_screen=$4 capture=$5 host_wrap=${6:-}
+elf=${cube%.COM}.ELF
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/c"
+cp "$build"/*.COM "$cube" "$work/c/"
+bat=$work/c/RUN.BAT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Batch lines that append "LABEL N" to EL.TXT, N being the exit code of the program just run.
+record() {
+  for n in $(seq 0 254); do
+    echo "IF ERRORLEVEL $n IF NOT ERRORLEVEL $((n + 1)) ECHO $1 $n >> EL.TXT"
+  done
+  echo "IF ERRORLEVEL 255 ECHO $1 255 >> EL.TXT"  # DOS reads 256 as 0
+}
+
+exit_code() {
+  awk -v l="$1" '$1 == l { print $2 }' "$work/c/EL.TXT" 2>/dev/null | tr -d '\r'
+}
+
+# expect_exit LABEL CODE WHAT: fails unless the run recorded as LABEL ended with CODE.
+expect_exit() {
+  local code
+  code=$(exit_code "$1")
+  [ "$code" = "$2" ] || fail "$3: exit code '${code}', expected $2"
+}
+
+# The rows of a screen dump (cells, then cursor row, column, mode) as text.
+rows() {
+  python3 - "$1" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+for r in range(25):
+    print(bytes(d[(r * 80 + c) * 2] for c in range(80)).decode('cp437').rstrip())
+print('cursor', d[4000], d[4001], 'mode', d[4002])
+PY
+}
+
+# same_screen HOST DOS WHAT: fails unless DOS's screen dump is the virtual PC's, and shows how.
+same_screen() {
+  cmp -s "$1" "$2" && return
+  fail "$3: the text screen differs from the virtual PC's"
+  diff <(rows "$1") <(rows "$2") || true
+  cmp -l "$1" "$2" | head -5 || true
+}
+
+run() {
+  "$here/dosbox-headless.sh" "$work/c"
+}
+
+case $case in
+credits | keys)
+  if [ "$case" = credits ]; then
+    cases=("011B")
+  else
+    # Alt+] is an extended key whose second code is 27, in both forms the BIOS gives; then grey
+    # and plain arrows, Ctrl-C and letters, which must not end the loop.
+    cases=("1B00" "1BE0" "48E0 2E03 1E61 4800 3062 011B")
+  fi
+  { echo "@echo off"
+    for i in "${!cases[@]}"; do
+      echo "KEYS ${cases[$i]}"
+      echo "CUBE"
+      record "run$i"
+      echo "SCREEN S$i.BIN"
+    done
+  } >"$bat"
+  run
+  "$host_screen" "$work/host.bin" 011B
+  for i in "${!cases[@]}"; do
+    expect_exit "run$i" 0 "keys ${cases[$i]}"
+    same_screen "$work/host.bin" "$work/c/S$i.BIN" "keys ${cases[$i]}"
+  done
+  ;;
+
+memory)
+  # What the demo keeps of its block, from the linker; LOWMEM leaves that plus 64,000 bytes, out
+  # of which DOS must still take the demo's environment: the buffer cannot be had. A kilobyte
+  # more and it can.
+  kept=$(printf '%d' 0x$(nm "$elf" | awk '$3 == "__program_paragraphs" { print $1 }'))
+  short=$((kept + 4000))
+  enough=$((short + 64))
+  # The report's location: the return address of the heap request in AllocateBuffer.
+  where=$(objdump -d -m i8086 "$elf" |
+    awk '/<_Z14AllocateBufferv>:/ { f = 1 } f && seen && !done { sub(":", "", $1); print $1; done = 1 }
+         f && /call.*<_Z7HeapGett>/ { seen = 1 }')
+  where=$(printf '%04X' $((0x$where - 0x100)))  # counted from the program's first byte
+  { echo "@echo off"
+    echo "LOWMEM $short CUBE.COM > REPORT.TXT"
+    record short
+    echo "LOWMEM $short CUBE.COM"
+    echo "SCREEN LOW.BIN"
+    echo "KEYS 011B"
+    echo "LOWMEM $enough CUBE.COM"
+    record enough
+  } >"$bat"
+  run
+  expect_exit short 203 "with $short paragraphs"
+  expected="Runtime error 203 at 0000:$where."$'\r'
+  actual=$(cat "$work/c/REPORT.TXT" 2>/dev/null || true)
+  [ "$actual" = "$expected" ] && [ "$(wc -c <"$work/c/REPORT.TXT")" = 33 ] ||
+    fail "report: $(printf '%q' "$actual"), expected $(printf '%q' "$expected")"
+  screen=$(rows "$work/c/LOW.BIN")
+  echo "$screen" | grep -qx "cursor .* mode 3" || fail "the screen left text mode: $(echo "$screen" | tail -1)"
+  echo "$screen" | grep -qF "Runtime error 203 at 0000:$where." || fail "no report on the screen"
+  expect_exit enough 0 "with $enough paragraphs"
+  ;;
+
+frames)
+  angles=("0 0 0 3" "10 200 37 6" "254 254 254 4" "64 128 192 5" "1 99 250 2")
+  { echo "@echo off"
+    for i in "${!angles[@]}"; do
+      echo "FRAMES ${angles[$i]} F$i.BIN"
+      record "frames$i"
+    done
+  } >"$bat"
+  run
+  for i in "${!angles[@]}"; do
+    read -r x y z n <<<"${angles[$i]}"
+    expect_exit "frames$i" 0 "FRAMES ${angles[$i]}"
+    "$capture" --angles "$x,$y,$z" --frames "$n" --raw "$work/host$i.raw" >/dev/null
+    cmp "$work/host$i.raw" "$work/c/F$i.BIN" || fail "angles $x,$y,$z: frames differ"
+  done
+  ;;
+
+break)
+  # BREAK raises the request half a second in, as the BIOS does, and types a key after it; it
+  # fails the run itself (249, 250) if that key is still waiting or the break vector not restored.
+  { echo "@echo off"
+    echo "BREAK 9 CUBE.COM"
+    record break
+    echo "SCREEN BREAK.BIN"
+    echo "KEYS 011B"
+    echo "CUBE"
+    record again
+  } >"$bat"
+  run
+  expect_exit break 255 "after Ctrl-Break"
+  state=$(rows "$work/c/BREAK.BIN" | tail -1)
+  # Mode 13h has no text screen to show it, but the console's cursor has moved past "^C" and
+  # its line end from the top-left corner where the mode set left it.
+  [ "$state" = "cursor 1 0 mode 19" ] || fail "after Ctrl-Break: $state, expected cursor 1 0 mode 19"
+  expect_exit again 0 "the next run"
+  ;;
+
+console)
+  settings=(A B C)
+  { echo "@echo off"
+    for s in "${settings[@]}"; do
+      echo "CONSOLE $s"
+      record "console$s"
+      echo "SCREEN C$s.BIN"
+    done
+  } >"$bat"
+  run
+  for s in "${settings[@]}"; do
+    expect_exit "console$s" 0 "CONSOLE $s"
+    "$host_screen" "$work/host$s.bin" --console "$s"
+    same_screen "$work/host$s.bin" "$work/c/C$s.BIN" "console setting $s"
+  done
+  ;;
+
+mode40)
+  # The console follows the mode in force: after 13h and 3 it writes at 80 columns again.
+  modes=(1 0)
+  { echo "@echo off"
+    for m in "${modes[@]}"; do
+      echo "SETMODE $m"
+      echo "KEYS 011B"
+      echo "CUBE"
+      record "mode$m"
+      echo "SCREEN M$m.BIN"
+    done
+  } >"$bat"
+  run
+  "$host_screen" "$work/host3.bin" 011B
+  for m in "${modes[@]}"; do
+    expect_exit "mode$m" 0 "from mode $m"
+    "$host_screen" "$work/host$m.bin" --mode "$m" 011B
+    same_screen "$work/host$m.bin" "$work/c/M$m.BIN" "from mode $m"
+    # And the virtual PC's credits are those of a start in mode 3.
+    cmp -s "$work/host3.bin" "$work/host$m.bin" || fail "from mode $m: not the credits of mode 3"
+  done
+  ;;
+
+novga)
+  # Without a VGA the demo would wait for a retrace that never comes (Hercules) or draw into a
+  # mode the adapter lacks: it says so and ends before it takes anything over.
+  line="This program needs a VGA display."
+  for machine in cga ega hercules; do
+    { echo "@echo off"
+      echo "KEYS 011B"
+      echo "CUBE > NOVGA.TXT"
+      record novga
+      echo "CUBE"
+      echo "SCREEN N.BIN"
+    } >"$bat"
+    rm -f "$work/c/EL.TXT" "$work/c/NOVGA.TXT" "$work/c/N.BIN"
+    DOSBOX_MACHINE=$machine DOSBOX_TIMEOUT=30 run || { fail "$machine: DOSBox did not end"; continue; }
+    expect_exit novga 1 "$machine"
+    [ "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)" = "$line"$'\r' ] ||
+      fail "$machine: printed $(printf '%q' "$(cat "$work/c/NOVGA.TXT" 2>/dev/null)")"
+    # Read whole first: grep -q stops reading at its match, and under pipefail the writer's
+    # broken pipe would count as a failure.
+    screen=$(rows "$work/c/N.BIN")
+    grep -qxF "$line" <<<"$screen" || fail "$machine: the line is not on the screen"
+    # The Escape waits still: the demo read nothing and set no mode.
+    tail -1 <<<"$screen" | grep -q 'mode [37]$' || fail "$machine: $(tail -1 <<<"$screen")"
+  done
+  ;;
+
+pause)
+  for tool in Xvfb xdotool import; do
+    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -1 "$work/display")
+  { echo "@echo off"
+    echo "TICKS T1.TXT"
+    echo "CUBE"
+    record pause
+    echo "TICKS T2.TXT"
+  } >"$bat"
+  DOSBOX_WINDOW=1 DOSBOX_TIMEOUT=60 run &
+  dosbox=$!
+  window=$(timeout 20 xdotool search --sync --name DOSBox 2>/dev/null | head -1)
+  [ -n "$window" ] || { fail "no DOSBox window"; exit 1; }
+  shot() { import -window root -depth 8 ppm:- 2>/dev/null | md5sum; }
+  key() { xdotool key --window "$window" "$1" 2>/dev/null; }
+  moving() { local a; a=$(shot); sleep 0.3; [ "$(shot)" != "$a" ]; }
+  for _ in $(seq 50); do moving && break; done
+  moving || fail "the cube does not turn"
+  key Pause
+  paused_at=$(date +%s%N)
+  sleep 0.5
+  held=$(shot)
+  sleep 3.5
+  [ "$(shot)" = "$held" ] || fail "the picture moved while paused"
+  key Escape
+  paused_ms=$((($(date +%s%N) - paused_at) / 1000000))
+  sleep 0.5
+  moving || fail "the cube did not go on after a key"
+  [ -z "$(exit_code pause)" ] || fail "the key that ended the pause reached the demo"
+  key Escape
+  wait $dosbox || fail "DOSBox did not end"
+  expect_exit pause 0 "after the pause"
+  # The BIOS holds the program, not the emulator: the PC's clock ran on through the pause.
+  ticks=$(($(cat "$work/c/T2.TXT") - $(cat "$work/c/T1.TXT")))
+  [ $((ticks * 10000 / 182)) -ge "$paused_ms" ] ||
+    fail "the PC saw $ticks timer ticks, less than the pause's $paused_ms ms"
+  ;;
+
+shown)
+  # CAPTURE copies the screen at each of CUBE's key polls, right after its copy of the frame,
+  # and reads its angles at the first, which are the random start angles advanced once.
+  shown=12
+  at=()
+  for v in AngleX AngleY AngleZ; do
+    at+=("$(nm "$elf" | awk -v v="$v" '$3 == v { print $1 }')")
+  done
+  { echo "@echo off"
+    echo "CAPTURE $shown SHOWN.BIN ${at[*]} CUBE.COM"
+    record shown
+  } >"$bat"
+  run
+  expect_exit shown 0 "CAPTURE CUBE.COM"
+  read -r x y z < <(od -An -tu1 -N3 "$work/c/SHOWN.BIN" 2>/dev/null)
+  if [ -n "${z:-}" ]; then
+    start="$(((x + 253) % 256)),$(((y + 255) % 256)),$(((z + 254) % 256))"
+    "$capture" --angles "$start" --frames "$shown" --raw "$work/host.raw" >/dev/null
+    tail -c +4 "$work/c/SHOWN.BIN" >"$work/shown.raw"
+    cmp "$work/host.raw" "$work/shown.raw" || fail "from start angles $start: the frames differ"
+  else
+    fail "no angles captured"
+  fi
+  ;;
+
+wrap)
+  { echo "@echo off"
+    echo "WRAP CASE.BIN PATTERN.BIN"
+    record wrap
+  } >"$bat"
+  run
+  expect_exit wrap 0 "WRAP"
+  "$host_wrap" "$work/case.bin" "$work/pattern.bin"
+  # 250 and 255 at (100, 50) and (101, 50) under colour 6: 0 and 5; the row below gets 6.
+  python3 - "$work/c/CASE.BIN" <<'PY' || fail "the wrap-around case is wrong on DOS"
+import sys
+d = open(sys.argv[1], 'rb').read()
+want = bytearray(64000)
+want[50 * 320 + 101] = 5
+want[51 * 320 + 100] = want[51 * 320 + 101] = 6  # the face's second row
+sys.exit(d != bytes(want))
+PY
+  cmp "$work/case.bin" "$work/c/CASE.BIN" || fail "the case differs from the virtual PC's"
+  cmp "$work/pattern.bin" "$work/c/PATTERN.BIN" || fail "the pattern differs from the virtual PC's"
+  ;;
+
+config)
+  { echo "@echo off"
+    echo "LOOP 42 0 66 260 LOOP.TXT"
+  } >"$bat"
+  DOSBOX_CONF="$here/../../platform/dos/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-headless.sh" "$work/c"
+  if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
+  result=$(tr -d '\r' <"$work/c/LOOP.TXT" 2>/dev/null || true)
+  [[ "$result" =~ ^frames\ 260\ .*\ missed\ 0$ ]] ||
+    fail "at the settings of make run-dos: '$result', expected 260 frames and none missed"
+  ;;
+
+*)
+  echo "dos-test: unknown case $case" >&2
+  exit 2
+  ;;
+esac
+
+[ $failures -eq 0 ] && echo "PASS: $case"
+exit $((failures > 0))

@@ -1,0 +1,196 @@
+// The window's presentation on surfaces in memory: a picture painted after others, only where
+// they changed, comes out exactly as the same picture painted whole on a fresh surface, and the
+// parts reported as changed cover every pixel that did change. At widths that scale the picture
+// whole, that do not, and that are narrower than the picture.
+#include "frontend/window/window_presentation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/screen.h"
+#include "tests/support/support.h"
+
+namespace {
+
+// The demo's first frames from fixed angles, then its credits.
+struct Demo {
+    std::vector<Picture> frames;
+    Picture credits;
+};
+
+const Demo& DemoPictures() {
+    static const Demo demo = [] {
+        Demo d;
+        TestPc t;
+        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
+        int passes = 0;
+        t.pc.OnKeyboardPoll = [&] {
+            if (++passes == 12) t.pc.keyboard.Push({0x01, 27});
+        };
+        t.pc.vga.OnRefresh = [&](const Picture& p) {
+            if (p.Graphics && p.Fresh) d.frames.push_back(p);
+        };
+        t.RunDemo();
+        t.pc.vga.Snapshot(d.credits);
+        return d;
+    }();
+    return demo;
+}
+
+// Black is not zero here, so that a border left unpainted shows.
+const PixelFormat Format{16, 8, 0, 0xFF000000};
+constexpr uint32_t Garbage = 0x12345678;
+
+struct Memory {
+    int width, height;
+    std::vector<uint32_t> pixels;
+    Memory(int w, int h) : width(w), height(h), pixels(size_t(w) * h, Garbage) {}
+    Surface32 Surface() {
+        return {reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4};
+    }
+};
+
+bool Inside(const std::vector<SDL_Rect>& rects, int x, int y) {
+    for (const SDL_Rect& r : rects)
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+    return false;
+}
+
+struct Size {
+    int width, height;
+};
+// 3 x 320 wide; 800, not a multiple of 320; 200, narrower than the picture; one letterboxed
+// across, one down.
+constexpr Size Sizes[] = {{960, 720}, {800, 600}, {200, 150}, {1100, 720}, {640, 700}};
+
+// The sequences of pictures shown one after the other.
+std::vector<std::pair<std::string, std::vector<Picture>>> Sequences() {
+    const Demo& d = DemoPictures();
+    Picture blinked = d.credits, typed = d.credits, moved = d.credits;
+    blinked.Refresh = d.credits.Refresh + 16;  // the cursor's other phase
+    typed.Text[2 * (5 * 80 + 7)] = 'X';
+    moved.CursorRow = uint8_t(moved.CursorRow - 3);
+    return {
+        {"frames in turn", d.frames},
+        {"a frame after another", {d.frames[0], d.frames[9]}},
+        {"the credits after the frames", {d.frames[0], d.frames[1], d.credits}},
+        {"a frame after the credits", {d.credits, d.frames[3]}},
+        {"the cursor blinks", {d.credits, blinked, d.credits}},
+        {"a character changes", {d.credits, typed}},
+        {"the cursor moves", {d.credits, moved}},
+    };
+}
+
+TEST(WindowPresentation, PaintingWhatChangedEqualsPaintingWhole) {
+    for (Size size : Sizes) {
+        for (const auto& [name, pictures] : Sequences()) {
+            SCOPED_TRACE(name + " at " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            WindowPresentation shown(Format, false);
+            Memory after(size.width, size.height);
+            bool whole = false;
+            for (size_t i = 0; i + 1 < pictures.size(); ++i)
+                if (shown.Take(pictures[i])) shown.Paint(after.Surface(), whole);
+            Memory before = after;
+            std::vector<SDL_Rect> written;
+            whole = false;
+            if (shown.Take(pictures.back())) written = shown.Paint(after.Surface(), whole);
+
+            WindowPresentation fresh(Format, false);
+            Memory expected(size.width, size.height);
+            ASSERT_TRUE(fresh.Take(pictures.back()));
+            bool freshWhole = false;
+            fresh.Paint(expected.Surface(), freshWhole);
+            EXPECT_TRUE(freshWhole);
+
+            int wrong = 0, unreported = 0;
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    size_t i = size_t(y) * size.width + x;
+                    wrong += after.pixels[i] != expected.pixels[i];
+                    if (!whole && after.pixels[i] != before.pixels[i] && !Inside(written, x, y))
+                        ++unreported;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "pixels that differ from a whole painting";
+            EXPECT_EQ(unreported, 0) << "changed pixels outside the parts reported";
+        }
+    }
+}
+
+// For a texture the frame is kept at the picture's own size, and the part reported as changed
+// holds every pixel of it that did.
+TEST(WindowPresentation, TheTexturesFrameFollowsEveryPicture) {
+    for (const auto& [name, pictures] : Sequences()) {
+        SCOPED_TRACE(name);
+        WindowPresentation shown(Format, true);
+        for (size_t i = 0; i + 1 < pictures.size(); ++i)
+            if (shown.Take(pictures[i])) shown.Presented();
+        Frame32 before = shown.Frame();
+        bool any = shown.Take(pictures.back());
+        SDL_Rect changed = shown.Changed();
+
+        WindowPresentation fresh(Format, true);
+        fresh.Take(pictures.back());
+        const Frame32& frame = shown.Frame();
+        ASSERT_EQ(frame.Width, fresh.Frame().Width);
+        ASSERT_EQ(frame.Height, fresh.Frame().Height);
+        EXPECT_EQ(frame.Pixels, fresh.Frame().Pixels);
+        if (before.Pixels.size() != frame.Pixels.size()) continue;  // a new size: all of it
+        int unreported = 0;
+        for (int y = 0; y < frame.Height; ++y)
+            for (int x = 0; x < frame.Width; ++x) {
+                size_t i = size_t(y) * frame.Width + x;
+                if (frame.Pixels[i] != before.Pixels[i] && (!any || !Inside({changed}, x, y)))
+                    ++unreported;
+            }
+        EXPECT_EQ(unreported, 0);
+    }
+}
+
+// What a screenshot is taken from: the picture shown looks as the last one taken, the pixels of
+// mode 13h brought up to date in place, the text screen in the blink phases it shows.
+TEST(WindowPresentation, WhatIsShownLooksAsTheLastPicture) {
+    auto look = [](const Picture& p) {
+        RgbImage image;
+        if (p.Graphics) {
+            image.Pixels.assign(p.Pixels.begin(), p.Pixels.end());
+            image.Pixels.insert(image.Pixels.end(), p.Dac.begin(), p.Dac.end());
+        } else {
+            RenderPicture(p, CursorPhase(p.Refresh), BlinkPhase(p.Refresh), image);
+        }
+        return image.Pixels;
+    };
+    for (bool keepFrame : {false, true}) {
+        for (const auto& [name, pictures] : Sequences()) {
+            SCOPED_TRACE(name + (keepFrame ? " for a texture" : " for a surface"));
+            WindowPresentation shown(Format, keepFrame);
+            for (const Picture& picture : pictures) shown.Take(picture);
+            EXPECT_TRUE(look(shown.Shown()) == look(pictures.back()));
+        }
+    }
+}
+
+TEST(WindowPresentation, PictureAreaIsFourToThreeAndWholeMultiplesWhereItFits) {
+    struct Case {
+        int width, height;
+        SDL_Rect area;
+    } cases[] = {
+        {960, 720, {0, 0, 960, 720}},     // exactly three times
+        {1000, 720, {20, 0, 960, 720}},   // wider: centred across
+        {800, 600, {80, 60, 640, 480}},   // down to twice, which fits
+        {960, 400, {320, 80, 320, 240}},  // low: the height decides (533 wide), then 320
+        {200, 150, {0, 0, 200, 150}},     // narrower than one: as large as fits
+        {200, 600, {0, 225, 200, 150}},
+    };
+    for (const Case& c : cases) {
+        SDL_Rect a = PictureArea(c.width, c.height);
+        EXPECT_TRUE(a.x == c.area.x && a.y == c.area.y && a.w == c.area.w && a.h == c.area.h)
+            << c.width << " x " << c.height << ": " << a.x << "," << a.y << " " << a.w << " x "
+            << a.h;
+    }
+}
+
+}  // namespace
