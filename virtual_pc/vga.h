@@ -17,15 +17,15 @@
 
 struct Picture {
     // Mode 13h's size; the text modes are 25 rows of Columns cells.
-    static constexpr int Width = 320, Height = 200;
+    static constexpr int Width = Mode13hWidth, Height = Mode13hHeight;
     static constexpr int TextRows = 25;
 
     uint64_t Refresh = 0;  // which refresh of the display this is
     bool Fresh = false;    // display memory was written since the previous picture
     uint8_t Mode = 3;
     bool Graphics = false;
-    std::array<uint8_t, 64000> Pixels{};  // mode 13h: the first 64,000 bytes at A000:0000
-    std::array<uint8_t, 4000> Text{};     // text modes: 80 x 25 cells, character then attribute
+    std::array<uint8_t, Mode13hSize> Pixels{};  // mode 13h: the first 64,000 bytes at A000:0000
+    std::array<uint8_t, 4000> Text{};  // text modes: 80 x 25 cells, character then attribute
     uint8_t Columns = 80;
     uint8_t CursorColumn = 0, CursorRow = 0;
     bool CursorVisible = true;

@@ -30,7 +30,7 @@ uint8_t Canvas[TextWidth * TextHeight * 4];
 RgbImage Text;
 
 // The mode 13h picture in the canvas, with its colours, for redrawing only what changed.
-uint8_t ShownPixels[64000];
+uint8_t ShownPixels[Picture::Width * Picture::Height];
 std::array<uint8_t, 768> ShownDac;
 uint32_t Colours[256];  // ShownDac as canvas pixels
 
@@ -42,13 +42,14 @@ bool DrawGraphics(const Picture& picture, bool whole) {
             Colours[i] = 0xFF000000u | uint32_t(rgb[i * 3 + 2]) << 16 |
                          uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3];
     }
-    int left = 320, right = -1, top = 200, bottom = -1;
-    for (int y = 0; y < 200; ++y) {
-        const uint8_t* from = picture.Pixels.data() + y * 320;
-        uint8_t* shown = ShownPixels + y * 320;
-        PixelSpan span = whole ? PixelSpan{0, 319} : ChangedSpan(shown, from);
+    constexpr int Width = Picture::Width, Height = Picture::Height;
+    int left = Width, right = -1, top = Height, bottom = -1;
+    for (int y = 0; y < Height; ++y) {
+        const uint8_t* from = picture.Pixels.data() + y * Width;
+        uint8_t* shown = ShownPixels + y * Width;
+        PixelSpan span = whole ? PixelSpan{0, Width - 1} : ChangedSpan(shown, from);
         if (span.First > span.Last) continue;
-        uint32_t* to = reinterpret_cast<uint32_t*>(Canvas) + y * 320;
+        uint32_t* to = reinterpret_cast<uint32_t*>(Canvas) + y * Width;
         for (int x = span.First; x <= span.Last; ++x) to[x] = Colours[from[x]];
         std::memcpy(shown + span.First, from + span.First, size_t(span.Last - span.First + 1));
         left = std::min<int>(left, span.First), right = std::max<int>(right, span.Last);
@@ -56,7 +57,7 @@ bool DrawGraphics(const Picture& picture, bool whole) {
     }
     ShownDac = picture.Dac;
     return bottom < 0 ||
-           cube_js_draw(Canvas, 320, 200, left, top, right - left + 1, bottom - top + 1);
+           cube_js_draw(Canvas, Width, Height, left, top, right - left + 1, bottom - top + 1);
 }
 
 bool DrawText(const Picture& picture, bool cursorOn, bool blinkOn) {

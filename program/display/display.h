@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/video_memory.h"
 
-constexpr uint16_t VideoSegment = 0xA000;  // VideoMemory: what the adapter shows in mode 13h
-constexpr uint16_t SurfaceSize = 64000;    // 200 rows of 320 pixels, one byte each
-constexpr uint16_t SurfaceWidth = 320;
-constexpr uint16_t SurfaceHeight = 200;
+constexpr uint16_t VideoSegment = GraphicsSegment;  // VideoMemory: what the adapter shows
+constexpr uint16_t SurfaceSize = Mode13hSize;       // a surface is mode 13h's picture
+constexpr uint16_t SurfaceWidth = Mode13hWidth;
+constexpr uint16_t SurfaceHeight = Mode13hHeight;
 
 extern FarPointer BackBuffer;   // the heap block; kept only to give it back
 extern uint16_t BufferSegment;  // designates BackBuffer: its pixel (0, 0) is offset 0

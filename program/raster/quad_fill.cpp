@@ -5,9 +5,9 @@
 PROGRAM_VARIABLE EdgeLimits EdgeTable[EdgeRows];
 
 namespace {
-constexpr int16_t NoLeft = 320;
+constexpr int16_t NoLeft = Mode13hWidth;
 constexpr int16_t NoRight = 0;
-constexpr int16_t RowBytes = 320;
+constexpr int16_t RowBytes = Mode13hWidth;
 
 // 16-bit wrap-around without signed overflow.
 constexpr int16_t Wrap(int32_t value) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/video_memory.h"
+
 struct EdgeLimits {
     int16_t Left;   // smallest column an edge reached on this row; 320 when none did
     int16_t Right;  // largest column an edge reached on this row; 0 when none did
 };
 
-constexpr int EdgeRows = 200;
+constexpr int EdgeRows = Mode13hHeight;  // one entry per screen row
 extern EdgeLimits EdgeTable[EdgeRows];
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
