@@ -12,7 +12,7 @@ struct FarPointer {
 };
 
 // Every program variable is defined with this attribute, so that the platform's start-up can
-// zero them all, as a DOS loader hands a program zeroed memory.
+// zero them all: the program expects them at 0, and DOS leaves whatever was in memory before.
 #define PROGRAM_VARIABLE __attribute__((section("program_variables")))
 
 // I/O ports (byte wide).
