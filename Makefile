@@ -9,8 +9,8 @@ PREFIX ?= /usr/local
 # OFF builds only the programs, which need only their own libraries.
 CUBE_BUILD_TESTS ?= ON
 
-.PHONY: all deps build run test test-sanitize check-groups check-format clean docs run-dos \
-  bench-dos bench cpu-usage soak install package icons web serve-web bench-web
+.PHONY: all deps build run test test-sanitize check-groups check-format check-includes clean docs \
+  run-dos bench-dos bench cpu-usage soak install package icons web serve-web bench-web
 
 all: build
 
@@ -36,11 +36,13 @@ test-sanitize: deps
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 # After `make test`: every group of tests that CI expects was there and none of it was skipped;
-# and the C++ is laid out as .clang-format says.
+# the C++ is laid out as .clang-format says; its includes go only down the layers.
 check-groups:
 	scripts/check-test-groups $(BUILD)
 check-format:
 	scripts/check-format
+check-includes:
+	scripts/check-includes
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
 # the monitor's 4:3 shape, and the credits screen that follows it; and a copy of the web page.
