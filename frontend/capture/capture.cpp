@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         for (size_t j = i + 1; j < opened.size(); ++j)
             if (opened[i]->SameStream(*opened[j])) {
                 OutputFile::RemoveTemporaries();
-                bool file =
-                    opened[i]->Target() == opened[j]->Target() && opened[i]->Target() != "-";
+                const std::string& target = opened[i]->Target();
+                bool file = !target.empty() && target != "-" && target == opened[j]->Target();
                 UsageError(opened[i]->Path() + " and " + opened[j]->Path() +
                            (file ? " are the same file" : " go into one stream"));
             }
