@@ -55,6 +55,17 @@ flag() { t display-message -p -t "$session" "#{$1}"; }
 ended() { [ -s "$dir/status" ]; }
 status() { cat "$dir/status"; }
 modes_kept() { cmp -s "$dir/before" "$dir/after" || fail "$1: stty -a differs: $(diff "$dir/before" "$dir/after")"; }
+# The picture moves on, Escape ends the demo with 0, and the terminal is left as it was found.
+moves_then_escape_ends() {  # moves_then_escape_ends LABEL
+    local first
+    first=$(pane)
+    sleep 0.5
+    [ "$(pane)" != "$first" ] || fail "$1: the picture does not move"
+    t send-keys -t "$session" Escape
+    within 10 ended || fail "$1: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "$1: exit status $(status), not 0"
+    modes_kept "$1"
+}
 back_to_normal_screen() {
     [ "$(flag alternate_on)" = 0 ] || fail "$1: still in the alternate screen"
     [ "$(flag cursor_flag)" = 1 ] || fail "$1: cursor left hidden"
@@ -232,14 +243,8 @@ for signal in TSTP TTIN TTOU; do
     [ "$(ps -o stat= -p "$(cat "$dir/pid")" | cut -c1)" = T ] && fail "orphaned $signal stopped the demo"
     [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] ||
         fail "orphaned $signal: the terminal was not taken back"
-    first=$(pane)
-    sleep 0.3
-    [ "$(pane)" != "$first" ] || fail "orphaned $signal: the picture does not move"
-    t send-keys -t "orphan$signal" Escape
-    within 10 ended || fail "orphaned $signal: Escape did not end the demo"
-    [ "$(status)" = 0 ] || fail "orphaned $signal: exit status $(status), not 0"
+    moves_then_escape_ends "orphaned $signal"
     pane | grep -qF '^[' && fail "orphaned $signal: Escape was echoed"
-    modes_kept "orphaned $signal"
     t kill-session -t "orphan$signal"
 done
 
@@ -309,13 +314,7 @@ for case in TSTP TTIN TTOU STOP "TSTP bg"; do
     t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
     resumed() { [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] && picture_shown; }
     within 10 resumed || fail "$case: the picture did not come back after fg"
-    first=$(pane)
-    sleep 0.5
-    [ "$(pane)" != "$first" ] || fail "$case: the picture does not move after fg"
-    t send-keys -t "$session" Escape
-    within 10 ended || fail "$case: Escape did not end the demo after fg"
-    [ "$(status)" = 0 ] || fail "$case: exit status $(status), not 0"
-    modes_kept "$case"
+    moves_then_escape_ends "$case after fg"
     back_to_normal_screen "$case"
     pane | grep -q 'Quillon/code' || fail "$case: no credits after the end"
     t kill-session -t "$session"
@@ -335,10 +334,7 @@ within 5 stopped || fail "background: it did not wait for the foreground"
 [ "$(flag alternate_on)" = 0 ] || fail "background: it took the screen"
 t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
 within 10 resumed || fail "background: no picture after fg: $(cat "$dir/status" 2>/dev/null)"
-t send-keys -t "$session" Escape
-within 10 ended || fail "background: Escape did not end the demo after fg"
-[ "$(status)" = 0 ] || fail "background: exit status $(status), not 0"
-modes_kept background
+moves_then_escape_ends "background start after fg"
 pane | grep -q 'Quillon/code' || fail "background: no credits after the end"
 t kill-session -t "$session"
 

@@ -242,19 +242,7 @@ class ScreenModel {
 // showing what a whole drawing of the last frame shows, in each kind of colour: no cell is left
 // behind by the cube's moving edges.
 TEST_F(Painter, ChangesAddUpToTheWholeLastFrame) {
-    std::vector<Picture> frames;
-    {
-        TestPc t;
-        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
-        int passes = 0;
-        t.pc.OnKeyboardPoll = [&] {
-            if (++passes == 40) t.pc.keyboard.Push({0x01, 27});
-        };
-        t.pc.vga.OnRefresh = [&](const Picture& picture) {
-            if (picture.Graphics && picture.Fresh) frames.push_back(picture);
-        };
-        t.RunDemo();
-    }
+    const std::vector<Picture> frames = DemoFrames(40);
     ASSERT_EQ(frames.size(), 40u);
     for (Colours colours : {Colours::Direct, Colours::Indexed256, Colours::Indexed16}) {
         for (TerminalSize terminal : {size, TerminalSize{131, 43, 0, 0}}) {
