@@ -1,10 +1,11 @@
 // cube: the demo on the virtual PC, in real time, in a window or in the terminal.
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
+#include "frontend/command_line.h"
 #include "frontend/front_ends.h"
+#include "frontend/standard_streams.h"
 #include "frontend/terminal/terminal_choice.h"
 #include "program/driver/driver.h"
 #include "version.h"
@@ -35,53 +36,63 @@ const char Keys[] =
     "Ctrl-C is an ordinary key to the demo. PrtSc in the window, Ctrl-P in the terminal, saves\n"
     "a screenshot in the current folder.\n";
 
-// --name VALUE or --name=VALUE: the value, moving i past it; nothing when arg is not --name.
-std::optional<std::string> OptionValue(const std::string& name, int& i, int argc, char** argv) {
-    std::string arg = argv[i];
-    if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
-    if (arg != name) return std::nullopt;
-    if (i + 1 >= argc) return std::string();
-    return std::string(argv[++i]);
+// The demo's own output (the run-time error's report) that could not be written is told, while
+// the exit status stays the demo's.
+int Ended(int code) {
+    StandardOutputWritten("cube");
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardStreamsTaken();
     enum { Any, Window, Terminal } choice = Any;
     FrontEndOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    OptionReader reader(argc, argv,
+                        {{"--help"},
+                         {"--version"},
+                         {"--window"},
+                         {"--terminal"},
+                         {"--fullscreen"},
+                         {"--vsync"},
+                         {"--format", true},
+                         {"--colors", true}});
+    std::string arg, value;
+    while (reader.Next(arg, value)) {
         if (arg == "--help") {
             std::fputs(Usage, stdout);
             std::printf("In this terminal it would draw %s.\n",
                         DescribeThisTerminal(environ).c_str());
             std::fputs(Keys, stdout);
-            return 0;
+            return StandardOutputWritten("cube") ? 0 : 1;
         } else if (arg == "--version") {
             std::puts("cube " CUBE_VERSION);
-            return 0;
-        } else if (arg == "--window" && choice != Terminal) {
-            choice = Window;
-        } else if (arg == "--terminal" && choice != Window) {
-            choice = Terminal;
+            return StandardOutputWritten("cube") ? 0 : 1;
+        } else if (arg == "--window" || arg == "--terminal") {
+            auto asked = arg == "--window" ? Window : Terminal;
+            if (choice != Any && choice != asked) {
+                std::fprintf(stderr, "cube: --window and --terminal cannot go together\n%s", Usage);
+                return 2;
+            }
+            choice = asked;
         } else if (arg == "--fullscreen") {
             options.Fullscreen = true;
         } else if (arg == "--vsync") {
             options.Vsync = true;
-        } else if (auto format = OptionValue("--format", i, argc, argv)) {
-            if (!ParseTerminalFormat(*format, options.Format)) {
+        } else if (arg == "--format") {
+            if (!ParseTerminalFormat(value, options.Format)) {
                 std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
                 return 2;
             }
-        } else if (auto colours = OptionValue("--colors", i, argc, argv)) {
-            if (!ParseTerminalColours(*colours, options.Colours)) {
-                std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "cube: unexpected argument '%s'\n%s", argv[i], Usage);
+        } else if (!ParseTerminalColours(value, options.Colours)) {
+            std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
             return 2;
         }
+    }
+    if (!reader.Error().empty()) {
+        std::fprintf(stderr, "cube: %s\n%s", reader.Error().c_str(), Usage);
+        return 2;
     }
     // Full screen is the window's: asked of the terminal it is a mistake, otherwise it asks for
     // the window.
@@ -107,11 +118,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         int code = RunWindow(options, MainProgram);
-        if (code != NoWindow) return code;
+        if (code != NoWindow) return Ended(code);
         // A display without a usable window is as good as none when there is a terminal.
         if (choice == Window || !TerminalAvailable()) return 1;
     }
-    if (TerminalAvailable()) return RunTerminal(options, MainProgram);
+    if (TerminalAvailable()) return Ended(RunTerminal(options, MainProgram));
     std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"
                                   : "cube: no display and no terminal to show the demo in\n",
                stderr);

@@ -10,11 +10,17 @@ void OnSignal(int) {
 }
 }  // namespace
 
-void InstallBreakSignals() {
+void CatchUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+void InstallBreakSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) CatchUnlessIgnored(signal, OnSignal);
 }
 
 bool TakeBreakSignal() {

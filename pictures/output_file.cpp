@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -114,7 +115,7 @@ bool OutputFile::Open(const std::string& path) {
     if (path == "-") {
         target_ = "-";
         fd_ = STDOUT_FILENO;
-        return true;
+        return Identify();
     }
 
     struct stat st;
@@ -125,7 +126,7 @@ bool OutputFile::Open(const std::string& path) {
         // A device, a pipe (/dev/stdout among them): written as it is, never truncated.
         target_.clear();
         fd_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        return fd_ >= 0 || Fail(errno);
+        return fd_ >= 0 ? Identify() : Fail(errno);
     }
     // The file standard output already goes to (/dev/stdout, or the same name) is written
     // through it, so that a shell's >> still appends and nothing earlier is replaced.
@@ -134,7 +135,7 @@ bool OutputFile::Open(const std::string& path) {
         out.st_ino == st.st_ino) {
         target_ = "-";
         fd_ = STDOUT_FILENO;
-        return true;
+        return Identify();
     }
     // The file itself is replaced, not a symbolic link to it; a link to nothing yet is
     // followed to where the file is to be.
@@ -177,7 +178,26 @@ bool OutputFile::Open(const std::string& path) {
     } else {
         fchmod(fd_, 0666 & ~Umask());
     }
+    return Identify();
+}
+
+bool OutputFile::Identify() {
+    struct stat st;
+    // A closed standard output, say, is found by the first write.
+    if (fstat(fd_, &st) != 0) return true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    discards_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;  // null, zero, full
     return true;
+}
+
+bool OutputFile::SameStream(const OutputFile& other) const {
+    if (!IsOpen() || !other.IsOpen()) return false;
+    // A regular file is written beside its place: what counts is where it is put.
+    if (!target_.empty() && target_ == other.target_) return true;
+    bool direct = temporary_.empty() && other.temporary_.empty();
+    return direct && device_ != 0 && device_ == other.device_ && inode_ == other.inode_ &&
+           !discards_;
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
@@ -230,6 +250,7 @@ bool OutputFile::Finish() {
 void OutputFile::Discard() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
     fd_ = -1;
+    device_ = inode_ = 0;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     FreeSlot(slot_);

@@ -33,8 +33,12 @@ class OutputFile {
     bool Failed() const { return !error_.empty(); }
     bool IsStandardOutput() const { return target_ == "-"; }
     // What the output ends up as: the resolved path of a regular file, "-" for standard output,
-    // empty for a device or a pipe (which several outputs may share).
+    // empty for a device or a pipe.
     const std::string& Target() const { return target_; }
+    // True when both write into one stream that a reader would see them mixed in: the same
+    // regular file, pipe, socket or terminal, however each was named (-, /dev/stdout,
+    // /proc/self/fd/1, a link). The null device, which keeps nothing, is no such stream.
+    bool SameStream(const OutputFile& other) const;
 
     // On a signal that ends the process, the temporary files of every open output are removed
     // before the signal takes its course. A file size limit (SIGXFSZ) becomes a failed write.
@@ -44,8 +48,12 @@ class OutputFile {
 
   private:
     bool Fail(int error);
+    bool Identify();
 
     std::string path_, target_, temporary_, error_;
     int fd_ = -1;
-    int slot_ = -1;  // in the table of temporary files that the signal handler removes
+    int slot_ = -1;
+    // What is written into, as the file system knows it; device 0 until opened.
+    unsigned long device_ = 0, inode_ = 0;
+    bool discards_ = false;  // in the table of temporary files that the signal handler removes
 };

@@ -1,6 +1,7 @@
 // cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
 // its display showed.
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.h"
+#include "frontend/standard_streams.h"
 #include "pictures/gif_writer.h"
 #include "pictures/output_file.h"
 #include "pictures/png_writer.h"
@@ -69,16 +72,30 @@ Options Parse(int argc, char** argv) {
         {"--raw", &Options::raw}, {"--text", &Options::text}, {"--png", &Options::png},
         {"--gif", &Options::gif}, {"--y4m", &Options::y4m},   {"--text-png", &Options::textPng},
     };
-    const char* const valued[] = {"--angles", "--frames", "--memory", "--break-at", "--scale"};
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    OptionReader reader(argc, argv,
+                        {{"--help"},
+                         {"--version"},
+                         {"--aspect"},
+                         {"--angles", true},
+                         {"--frames", true},
+                         {"--memory", true},
+                         {"--break-at", true},
+                         {"--scale", true},
+                         {"--raw", true},
+                         {"--text", true},
+                         {"--png", true},
+                         {"--gif", true},
+                         {"--y4m", true},
+                         {"--text-png", true}});
+    std::string arg, value;
+    while (reader.Next(arg, value)) {
         if (arg == "--help") {
             std::fputs(Usage, stdout);
-            std::exit(0);
+            std::exit(StandardOutputWritten("cube-capture") ? 0 : 1);
         }
         if (arg == "--version") {
             std::puts("cube-capture " CUBE_VERSION);
-            std::exit(0);
+            std::exit(StandardOutputWritten("cube-capture") ? 0 : 1);
         }
         if (arg == "--aspect") {
             o.enlargement.Aspect = true;
@@ -87,31 +104,28 @@ Options Parse(int argc, char** argv) {
         std::string Options::*output = nullptr;
         for (auto [name, member] : outputs)
             if (arg == name) output = member;
-        bool known = output != nullptr;
-        for (const char* name : valued) known |= arg == name;
-        if (!known) UsageError("unknown option " + arg);
-        if (i + 1 >= argc) UsageError(arg + " needs a value");
-        const char* value = argv[++i];
         if (output) {
-            if (!*value) UsageError(arg + " needs a file name (- for standard output)");
+            if (value.empty()) UsageError(arg + " needs a file name (- for standard output)");
             o.*output = value;
             continue;
         }
         long n = 0;
         if (arg == "--angles") {
             if (!ParseAngles(value, o.angles.emplace().data()))
-                UsageError("--angles takes X,Y,Z, each 0..254");
+                UsageError("--angles takes X,Y,Z, each a whole number from 0 to 254");
         } else if (arg == "--frames") {
             if (!ParseWhole(value, 1, MostFrames, n))
-                UsageError("--frames takes a whole number from 1");
+                UsageError("--frames takes a whole number from 1 to " + std::to_string(MostFrames));
             o.frames = n;
         } else if (arg == "--memory") {
             if (!ParseWhole(value, 0, MostMemory, n))
-                UsageError("--memory takes a number of bytes");
+                UsageError("--memory takes a number of bytes from 0 to " +
+                           std::to_string(MostMemory));
             o.memory = n;
         } else if (arg == "--break-at") {
             if (!ParseWhole(value, 1, MostFrames, n))
-                UsageError("--break-at takes a whole number from 1");
+                UsageError("--break-at takes a whole number from 1 to " +
+                           std::to_string(MostFrames));
             o.breakAt = n;
         } else {
             if (!ParseWhole(value, 1, 16, n))
@@ -119,6 +133,7 @@ Options Parse(int argc, char** argv) {
             o.enlargement.Scale = int(n);
         }
     }
+    if (!reader.Error().empty()) UsageError(reader.Error());
     int toStandardOutput = 0;
     for (auto [name, member] : outputs) toStandardOutput += o.*member == "-";
     if (toStandardOutput > 1) UsageError("only one output can go to standard output");
@@ -144,6 +159,7 @@ void NotWritten(const std::string& path, const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardStreamsTaken();
     Options options = Parse(argc, argv);
     OutputFile::RemoveTemporariesOnSignals();
 
@@ -163,18 +179,24 @@ int main(int argc, char** argv) {
         OutputFailed(options.gif, error);
     if (!options.y4m.empty() && !y4m.Open(options.y4m, options.enlargement, error))
         OutputFailed(options.y4m, error);
-    // Two outputs into one file would leave only one of them.
+    // Two outputs into one file would leave only one of them, and into one stream would mix.
     std::vector<const OutputFile*> opened = {&raw,     &text,         &png,
                                              &textPng, &gif.Output(), &y4m.Output()};
     for (size_t i = 0; i < opened.size(); ++i)
         for (size_t j = i + 1; j < opened.size(); ++j)
-            if (opened[i]->IsOpen() && opened[j]->IsOpen() && !opened[i]->Target().empty() &&
-                opened[i]->Target() == opened[j]->Target()) {
+            if (opened[i]->SameStream(*opened[j])) {
                 OutputFile::RemoveTemporaries();
-                UsageError(opened[i]->Path() + " and " + opened[j]->Path() + " are the same file");
+                const std::string& target = opened[i]->Target();
+                bool file = !target.empty() && target != "-" && target == opened[j]->Target();
+                UsageError(opened[i]->Path() + " and " + opened[j]->Path() +
+                           (file ? " are the same file" : " go into one stream"));
             }
+    // Standard output is taken by "-", and by any other name of its stream.
+    OutputFile standardOutput;
+    standardOutput.Open("-");
     bool standardOutputTaken = false;
-    for (const OutputFile* file : opened) standardOutputTaken |= file->IsStandardOutput();
+    for (const OutputFile* file : opened)
+        standardOutputTaken |= file->IsStandardOutput() || file->SameStream(standardOutput);
 
     VirtualClock clock;
     Machine pc(clock);
@@ -184,9 +206,10 @@ int main(int argc, char** argv) {
     FrontEndFunctions recorder;
     // The demo's own output (the run-time error report) keeps out of an output's stream.
     FILE* report = standardOutputTaken ? stderr : stdout;
-    recorder.OnOutput = [report](std::string_view text) {
+    int reportError = 0;
+    recorder.OnOutput = [report, &reportError](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), report);
-        std::fflush(report);
+        if (std::fflush(report) != 0 && !reportError) reportError = errno ? errno : EIO;
     };
     // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
     long pass = 0;
@@ -252,5 +275,8 @@ int main(int argc, char** argv) {
             !textPng.Finish())
             OutputFailed(options.textPng, error.empty() ? textPng.Error() : error);
     }
+    // A report that could not be written is told; the exit status stays the demo's.
+    if (reportError)
+        std::fprintf(stderr, "cube-capture: write error: %s\n", std::strerror(reportError));
     return code;
 }

@@ -139,11 +139,10 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
-    if (!DrawableTerminalType(std::getenv("TERM"))) {
-        std::fputs(
-            "cube: this terminal cannot show the picture (TERM is unset or dumb); "
-            "try --window\n",
-            stderr);
+    std::string why = WhyNotDrawable(std::getenv("TERM"));
+    if (!why.empty()) {
+        std::fprintf(stderr, "cube: this terminal cannot show the picture (%s); try --window\n",
+                     why.c_str());
         return 1;
     }
     OpenTerminalOutput();

@@ -19,8 +19,21 @@ TerminalKind KindOf(ChafaTermInfo* info) {
     return kind;
 }
 
-bool DrawableTerminalType(const char* term) {
-    return term && *term && std::strcmp(term, "dumb") != 0;
+std::string WhyNotDrawable(const char* term) {
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) return "TERM is unset or dumb";
+    TerminalType type = LookUpTerminalType(term);
+    if (type.Known && !type.Ansi)
+        return std::string("TERM=") + term + " places its cursor otherwise than ANSI terminals";
+    return "";
+}
+
+Colours ColoursOf(const TerminalType& type, const char* colorterm, Colours detected) {
+    if (type.Known && type.Colours < 8 && !type.Direct) return Colours::None;
+    if (colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit")))
+        return Colours::Direct;
+    if (!type.Known) return detected;
+    if (type.Direct) return Colours::Direct;
+    return type.Colours >= 256 ? Colours::Indexed256 : Colours::Indexed16;
 }
 
 bool ParseTerminalFormat(std::string_view text, TerminalFormat& format) {
@@ -97,8 +110,10 @@ TerminalSetup SetUpTerminal(char** environment, TerminalFormat format, TerminalC
     ChafaTermDb* db = chafa_term_db_get_default();
     TerminalSetup setup;
     setup.Info = chafa_term_db_detect(db, environment);
-    setup.Kind =
-        ChooseKind(KindOf(setup.Info), format, colours, Variable(environment, "TMUX") != nullptr);
+    TerminalKind detected = KindOf(setup.Info);
+    detected.Colour = ColoursOf(LookUpTerminalType(Variable(environment, "TERM")),
+                                Variable(environment, "COLORTERM"), detected.Colour);
+    setup.Kind = ChooseKind(detected, format, colours, Variable(environment, "TMUX") != nullptr);
     if (format != TerminalFormat::Detect || colours != TerminalColours::Detect) {
         // What the user asks for, the database may not know of this terminal.
         ChafaTermInfo* all = chafa_term_db_get_fallback_info(db);
@@ -120,7 +135,8 @@ std::string DescribeKind(const TerminalKind& kind) {
         default:
             text = kind.Colour == Colours::Direct       ? "symbols in full colour"
                    : kind.Colour == Colours::Indexed256 ? "symbols in 256 colours"
-                                                        : "symbols in 16 colours";
+                   : kind.Colour == Colours::Indexed16  ? "symbols in 16 colours"
+                                                        : "symbols without colours";
     }
     if (kind.Passthrough) text += " through tmux's passthrough";
     return text;
@@ -128,7 +144,8 @@ std::string DescribeKind(const TerminalKind& kind) {
 
 std::string DescribeThisTerminal(char** environment) {
     const char* term = Variable(environment, "TERM");
-    if (!DrawableTerminalType(term)) return "nothing: TERM is unset or dumb (try --window)";
+    std::string why = WhyNotDrawable(term);
+    if (!why.empty()) return "nothing: " + why + " (try --window)";
     TerminalSetup setup =
         SetUpTerminal(environment, TerminalFormat::Detect, TerminalColours::Detect);
     chafa_term_info_unref(setup.Info);
@@ -153,7 +170,9 @@ std::string BlackBackground(Colours colours) {
             return "\x1b[0;48;2;0;0;0m";
         case Colours::Indexed256:
             return "\x1b[0;48;5;16m";
-        default:
+        case Colours::Indexed16:
             return "\x1b[0;40m";
+        default:
+            return "\x1b[0m";  // the terminal's own background, its only one
     }
 }

@@ -14,10 +14,12 @@
 
 #include "frontend/front_ends.h"
 #include "frontend/terminal/terminal_draw.h"
+#include "frontend/terminal/terminal_type.h"
 
-// Whether a terminal of this type ($TERM) can be drawn on: without a type its sequences are
-// unknown, and a dumb terminal has none.
-bool DrawableTerminalType(const char* term);
+// Why a terminal of this type ($TERM) cannot be drawn on, empty when it can: without a type its
+// sequences are unknown, a dumb terminal has none, and one that the terminal database knows to
+// place its cursor otherwise than ANSI terminals do (a VT52) would show ours as text.
+std::string WhyNotDrawable(const char* term);
 
 // How the terminal draws: images (sixel, kitty) or symbols, and the colours it takes.
 struct TerminalKind {
@@ -27,6 +29,12 @@ struct TerminalKind {
 };
 // What the terminal described by `info` can do, the best of it.
 TerminalKind KindOf(ChafaTermInfo* info);
+
+// The colours a terminal takes. The terminal database knows its type's colour count: none (a
+// VT100, xterm-mono), 8 or 16, 256, or 24-bit. COLORTERM (truecolor or 24bit), which terminals
+// set for themselves, adds 24-bit to a type with colours. Only for a type the database does not
+// know does chafa's guess from the environment (`detected`) stand.
+Colours ColoursOf(const TerminalType& type, const char* colorterm, Colours detected);
 
 // Reads --format and --colors values; false for anything else.
 bool ParseTerminalFormat(std::string_view text, TerminalFormat& format);

@@ -64,6 +64,7 @@ void MoveTo(std::string& out, int column, int row) {
 }
 
 void SetColour(std::string& out, uint32_t colour, bool foreground, Colours colours) {
+    if (colours == Colours::None) return;
     out += "\x1b[";
     switch (colours) {
         case Colours::Direct:
@@ -80,6 +81,8 @@ void SetColour(std::string& out, uint32_t colour, bool foreground, Colours colou
             break;
         case Colours::Indexed16:
             AppendNumber(out, (foreground ? 30 : 40) + (colour & 7) + (colour & 8 ? 60 : 0));
+            break;
+        case Colours::None:
             break;
     }
     out += 'm';
@@ -130,7 +133,7 @@ int AnsiColour(int vgaColour) {
     return (vgaColour & 8) | (vgaColour & 1) << 2 | (vgaColour & 2) | (vgaColour & 4) >> 2;
 }
 
-std::string TextScreenOutput(const Picture& picture) {
+std::string TextScreenOutput(const Picture& picture, bool colours) {
     const int columns = std::clamp<int>(picture.Columns, 1, 80);
     const int rows = 25;
     auto at = [&](int row, int column) { return size_t(row * columns + column) * 2; };
@@ -154,7 +157,7 @@ std::string TextScreenOutput(const Picture& picture) {
         while (width > 0 && blank(row, width - 1)) --width;
         for (int column = 0; column < width; ++column) {
             uint8_t c = picture.Text[at(row, column)], a = picture.Text[at(row, column) + 1];
-            if (a != attribute) {
+            if (colours && a != attribute) {
                 out += "\x1b[0;";
                 AppendNumber(out, unsigned(30 + (AnsiColour(a & 7)) + (a & 8 ? 60 : 0)));
                 out += ';';

@@ -36,8 +36,8 @@ struct CellBox {
 CellBox ChangedCells(const uint8_t* before, const uint8_t* after, int width, int height,
                      PixelSpan* rows = nullptr);
 
-// How the terminal takes colours.
-enum class Colours { Direct, Indexed256, Indexed16 };
+// How the terminal takes colours; None: only its own foreground and background.
+enum class Colours { Direct, Indexed256, Indexed16, None };
 
 struct Cell {
     char32_t Symbol = ' ';
@@ -67,4 +67,5 @@ int AnsiColour(int vgaColour);
 // to the last row that shows anything or holds the cursor, which is then left where the picture
 // has it. Blank cells at the end of a row are not written when their background is black, so
 // the lines keep to their length in a narrower terminal.
-std::string TextScreenOutput(const Picture& picture);
+// Without colours, only the characters.
+std::string TextScreenOutput(const Picture& picture, bool colours = true);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <vector>
 
+#include "frontend/signals.h"
+
 namespace {
 
 void (*Restore)() = nullptr;
@@ -59,8 +61,6 @@ void OnEnding(int signal) {
     raise(signal);
 }
 
-void OnStop(int signal);
-
 void Catch(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -75,20 +75,16 @@ void OnStop(int signal) {
     Default(signal);
     Unblock(signal);
     raise(signal);
-    // Here after the continue.
+    // Here after the continue; or at once, when the kernel discarded the stop (a process group
+    // with no job-control shell to continue it is never stopped). Either way the terminal was
+    // handed back and is to be taken up again.
     Catch(signal, OnStop);
+    Continued = true;
     errno = saved;
 }
 
 void OnContinue(int) {
     Continued = true;
-}
-
-// A signal ignored by whoever started us stays ignored, as it would have been.
-void CatchUnlessIgnored(int signal, void (*handler)(int)) {
-    struct sigaction now;
-    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
-    Catch(signal, handler);
 }
 
 }  // namespace

@@ -9,5 +9,6 @@
 void CatchEndingAndStopSignals(void (*restore)());
 void ReleaseEndingAndStopSignals();
 
-// True once after each continue (SIGCONT), whether or not the stop was ours.
+// True once after each continue (SIGCONT), whether or not the stop was ours, and after a stop of
+// ours that the kernel discarded.
 bool TakeContinued();

@@ -18,7 +18,8 @@ ChafaCanvasConfig* NewCanvasConfig(ChafaPixelMode pixelMode, Colours colours) {
     chafa_canvas_config_set_canvas_mode(
         config, colours == Colours::Direct       ? CHAFA_CANVAS_MODE_TRUECOLOR
                 : colours == Colours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                 : CHAFA_CANVAS_MODE_INDEXED_16);
+                : colours == Colours::Indexed16  ? CHAFA_CANVAS_MODE_INDEXED_16
+                                                 : CHAFA_CANVAS_MODE_FGBG);
     // Flat shades: dithering or contrast stretching would only add noise and bytes.
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);

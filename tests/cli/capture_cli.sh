@@ -37,19 +37,46 @@ rm -f start?.bin
 # Usage errors: exit 2, and nothing made, emptied or replaced.
 echo earlier > keep
 before=$(ls -lA --time-style=+%s.%N)
+# Each case with the line that says why; both programs read options by one rule (--name VALUE
+# or --name=VALUE, a value given once), and a range error names both limits.
 usage_cases=(
-  "--frames 0" "--angles 1,2" "--angles 1,2,255" "--bogus" "--raw" "--scale 17"
-  "--raw ''" "--text ''" "--png ''" "--gif ''" "--y4m ''" "--text-png ''"
-  "--raw - --gif -" "--y4m - --png -"
-  "--raw keep --y4m keep" "--text keep --png ./keep" "--gif keep --text-png $dir/keep"
+  "--frames 0|--frames takes a whole number from 1 to 100000000"
+  "--frames=100000001|--frames takes a whole number from 1 to 100000000"
+  "--break-at 0|--break-at takes a whole number from 1 to 100000000"
+  "--memory -1|--memory takes a number of bytes from 0 to 268435455"
+  "--scale=17|--scale takes a whole number from 1 to 16"
+  "--angles 1,2|--angles takes X,Y,Z, each a whole number from 0 to 254"
+  "--angles=1,2,255|--angles takes X,Y,Z, each a whole number from 0 to 254"
+  "--bogus|unknown option --bogus"
+  "--bogus=1|unknown option --bogus"
+  "frames|unexpected argument 'frames'"
+  "--raw|--raw needs a value"
+  "--aspect=yes|--aspect takes no value"
+  "--frames 3 --frames=4|--frames is given twice"
+  "--png a.png --png b.png|--png is given twice"
+  "--raw=a.raw --text t --raw b.raw|--raw is given twice"
+  "--raw ''|--raw needs a file name (- for standard output)"
+  "--text=|--text needs a file name (- for standard output)"
+  "--png ''|--png needs a file name (- for standard output)"
+  "--gif ''|--gif needs a file name (- for standard output)"
+  "--y4m ''|--y4m needs a file name (- for standard output)"
+  "--text-png ''|--text-png needs a file name (- for standard output)"
+  "--raw - --gif -|only one output can go to standard output"
+  "--y4m - --png -|only one output can go to standard output"
+  "--raw keep --y4m keep|keep and keep are the same file"
+  "--text keep --png ./keep|keep and ./keep are the same file"
+  "--gif keep --text-png $dir/keep|$dir/keep and keep are the same file"
 )
-for case in "${usage_cases[@]}"; do
+for entry in "${usage_cases[@]}"; do
+  case=${entry%%|*} why=${entry#*|}
   eval "set -- $case"
   run "$@" >/dev/null 2>"$err"; code=$?
   [ $code -eq 2 ] || fail "'$case' exited $code, not 2"
-  grep -q '^cube-capture: ' "$err" || fail "'$case' did not say why: $(cat "$err")"
+  [ "$(head -1 "$err")" = "cube-capture: $why" ] || fail "'$case' said: $(head -1 "$err")"
   [ "$(ls -lA --time-style=+%s.%N)" = "$before" ] || fail "'$case' changed the folder"
 done
+run --frames=3 --raw=f.bin --angles=1,2,3 || fail "--name=value exited $?"
+[ "$(stat -c %s f.bin)" -eq 192000 ] || fail "--frames=3 --raw=f.bin did not write 3 frames"
 run --help | grep -q -- '--y4m FILE' || fail "--help"
 
 # Outputs that cannot be opened stop the run before the demo starts: one line naming the file
@@ -145,18 +172,69 @@ run --text /dev/stdout >> appended || fail "--text /dev/stdout exited $?"
   fail "--text /dev/stdout >> did not append: $(head -2 appended)"
 run --raw - --text /dev/stdout > appended 2>/dev/null; code=$?
 [ $code -eq 2 ] || fail "- and /dev/stdout together exited $code"
+# Into a pipe too, two outputs onto one stream are refused however they are named; the null
+# device, which keeps nothing, may take several.
+same_stream=(
+  "--text - --raw /dev/stdout" "--raw /dev/stdout --gif /proc/self/fd/1"
+  "--y4m /dev/fd/1 --text -" "--png /dev/stdout --text-png /dev/stdout"
+)
+for case in "${same_stream[@]}"; do
+  run $case 2>"$err" | cat > out; code=${PIPESTATUS[0]}
+  [ $code -eq 2 ] || fail "'$case' into a pipe exited $code, not 2"
+  grep -q '^cube-capture: .* go into one stream$' "$err" || fail "'$case' said: $(head -1 "$err")"
+  [ ! -s out ] || fail "'$case' wrote into the pipe"
+done
+run --raw /dev/null --gif /dev/null --text /dev/null || fail "outputs to /dev/null exited $?"
+# Standard output named otherwise is standard output too: the report keeps out of it.
+run --memory 1000 --raw /dev/stdout 2>"$err" | cat > out
+[ ! -s out ] && grep -q '^Runtime error 203' "$err" || fail "the report went into /dev/stdout's pipe"
 run --memory 1000 --raw - > out 2>"$err"; code=$?
 [ $code -eq 203 ] && [ ! -s out ] && grep -q '^Runtime error 203' "$err" ||
   fail "with stdout taken the report did not go to stderr"
 
-# Ended by a signal halfway, the run leaves the earlier file and no temporary one.
-echo earlier > sig.png
-timeout 20 "$capture" --frames 100000000 --png sig.png &
+# A closed standard stream never gets a file's bytes, nor a file the stream's: the report and
+# the diagnostics fail as on a closed stream, and the screen is written as it always is.
+run --memory 1000 --text reference.txt >/dev/null 2>&1
+for closed in '>&-' '2>&-' '<&-' '>&- 2>&-'; do
+  rm -f closed.txt
+  eval 'run --memory 1000 --text closed.txt --png none.png >/dev/null 2>&1' "$closed"; code=$?
+  [ $code -eq 203 ] || fail "with $closed the run exited $code, not 203"
+  cmp -s closed.txt reference.txt || fail "with $closed the text screen holds: $(head -c 200 closed.txt)"
+done
+run --memory 1000 >&- 2>"$err"
+[ "$(cat "$err")" = "cube-capture: write error: Bad file descriptor" ] ||
+  fail "the report into a closed standard output said: $(cat "$err")"
+run --text - >&- 2>"$err"; code=$?
+[ $code -eq 1 ] && [ "$(cat "$err")" = "cube-capture: standard output: Bad file descriptor" ] ||
+  fail "--text - into a closed standard output exited $code: $(cat "$err")"
+# --help and --version that cannot be written fail, with one line, as other tools do.
+for option in --help --version; do
+  run $option >/dev/full 2>"$err"; code=$?
+  [ $code -eq 1 ] && [ "$(cat "$err")" = "cube-capture: write error: No space left on device" ] ||
+    fail "$option into /dev/full exited $code: $(cat "$err")"
+done
+
+# Ended by a signal halfway (SIGINT is Ctrl-C), the run leaves the earlier file and no temporary
+# one; the signal ends it as it would have.
+for signal in INT TERM HUP; do
+  echo earlier > sig.png
+  # (a background job of a script would have SIGINT ignored)
+  timeout 20 env --default-signal=INT "$capture" --frames 100000000 --png sig.png &
+  pid=$!
+  sleep 0.5
+  pkill -"$signal" -P $pid
+  wait $pid 2>/dev/null; code=$?
+  [ $code -eq $((128 + $(kill -l $signal))) ] || fail "SIG$signal ended the run with $code"
+  [ "$(cat sig.png)" = earlier ] || fail "SIG$signal cost the earlier file"
+  [ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left after SIG$signal: $(ls -A)"
+done
+# A signal ignored by whoever started the tool stays ignored (nohup, a shell's background job).
+timeout 20 sh -c 'trap "" INT TERM HUP; exec "$0" --frames 100000000 --raw /dev/null' "$capture" &
 pid=$!
 sleep 0.5
-kill -TERM $pid
-wait $pid; code=$?
-[ $code -eq 143 ] || fail "SIGTERM ended the run with $code"
-[ "$(cat sig.png)" = earlier ] || fail "the signal cost the earlier file"
-[ -z "$(ls -A | grep '^\.')" ] || fail "temporary files left after a signal: $(ls -A)"
+for signal in INT TERM HUP; do pkill -"$signal" -P $pid; done
+sleep 0.5
+pgrep -P $pid >/dev/null || fail "an ignored signal ended the run"
+pkill -KILL -P $pid
+wait $pid 2>/dev/null
 echo "capture: all checks passed"

@@ -17,21 +17,54 @@ check() {  # check EXPECTED_STATUS ARGS...
 }
 check 0 --help
 check 0 --version
-check 2 --bogus
-check 2 --window --terminal
-check 2 --terminal --window
-check 2 --terminal --fullscreen
-check 2 --fullscreen --terminal
-check 2 --terminal --vsync
-check 2 --vsync --colors 256
-check 2 --format
-check 2 --format bogus
-check 2 --format=Sixel
-check 2 --colors 8
-check 2 --colors=
-check 2 --window --format symbols
-check 2 --colors 16 --window
-check 2 --fullscreen --format kitty
+# Each mistake with the line that says why, by the same rule as cube-capture's.
+usage() {  # usage 'WHY' ARGS...
+    local why=$1
+    shift
+    local said
+    said=$(timeout 10 env $env "$cube" "$@" </dev/null 2>&1 >/dev/null | head -1)
+    check 2 "$@"
+    if [ "$said" != "cube: $why" ]; then
+        echo "FAIL: cube $*: said '$said', not 'cube: $why'"
+        failed=1
+    fi
+}
+usage "unknown option --bogus" --bogus
+usage "unexpected argument 'window'" window
+usage "--window and --terminal cannot go together" --window --terminal
+usage "--window and --terminal cannot go together" --terminal --window
+usage "--fullscreen and --vsync are for the window, not the terminal" --terminal --fullscreen
+usage "--fullscreen and --vsync are for the window, not the terminal" --fullscreen --terminal
+usage "--fullscreen and --vsync are for the window, not the terminal" --terminal --vsync
+usage "--format and --colors are for the terminal" --vsync --colors 256
+usage "--format needs a value" --format
+usage "--format takes symbols, sixel or kitty" --format bogus
+usage "--format takes symbols, sixel or kitty" --format=Sixel
+usage "--format is given twice" --format sixel --format=kitty
+usage "--window takes no value" --window=yes
+usage "--colors takes 16, 256 or full" --colors 8
+usage "--colors takes 16, 256 or full" --colors=
+usage "--format and --colors are for the terminal" --window --format symbols
+usage "--format and --colors are for the terminal" --colors=16 --window
+usage "--format and --colors are for the terminal" --fullscreen --format kitty
+# --help and --version that cannot be written fail, with one line, as other tools do; so does
+# writing into a closed standard output.
+for option in --help --version; do
+    for into in /dev/full closed; do
+        if [ $into = closed ]; then
+            reason="Bad file descriptor"
+            said=$(timeout 10 "$cube" $option 2>&1 >&-)
+        else
+            reason="No space left on device"
+            said=$(timeout 10 "$cube" $option 2>&1 >$into)
+        fi
+        status=$?
+        if [ "$status" != 1 ] || [ "$said" != "cube: write error: $reason" ]; then
+            echo "FAIL: cube $option into $into: exit status $status, said '$said'"
+            failed=1
+        fi
+    done
+done
 # --help says what it would draw in this terminal, and how to end the demo.
 help_says() {  # help_says ENV... -- PATTERN
     local args=()
@@ -41,11 +74,17 @@ help_says() {  # help_says ENV... -- PATTERN
         failed=1
     fi
 }
-help_says TERM=xterm-256color -- "draw symbols in full colour (TERM=xterm-256color)"
-help_says TERM=xterm -- "draw symbols in 256 colours (TERM=xterm)"
+# The colours are the terminal database's for the type, with COLORTERM's true colour.
+help_says TERM=xterm-256color -- "draw symbols in 256 colours (TERM=xterm-256color)"
+help_says TERM=xterm-256color COLORTERM=truecolor -- "draw symbols in full colour"
+help_says TERM=xterm COLORTERM=24bit -- "draw symbols in full colour (TERM=xterm)"
+help_says TERM=xterm -- "draw symbols in 16 colours (TERM=xterm)"
+help_says TERM=xterm-mono -- "draw symbols without colours (TERM=xterm-mono)"
+help_says TERM=vt100 COLORTERM=truecolor -- "draw symbols without colours (TERM=vt100)"
+help_says TERM=vt52 -- "draw nothing: TERM=vt52 places its cursor otherwise than ANSI terminals"
 help_says TERM=xterm-kitty -- "draw kitty images (TERM=xterm-kitty)"
 help_says TERM=mlterm -- "draw sixel images"
-help_says TERM=xterm-kitty TMUX=/tmp/tmux-0/default,1,0 -- "draw symbols in full colour (TERM=xterm-kitty, inside tmux)"
+help_says TERM=xterm-kitty COLORTERM=truecolor TMUX=/tmp/tmux-0/default,1,0 -- "draw symbols in full colour (TERM=xterm-kitty, inside tmux)"
 help_says TERM=dumb -- "draw nothing: TERM is unset or dumb"
 help_says TERM=xterm -- "Escape ends the demo"
 help_says TERM=xterm -- "Ctrl-C is an ordinary key"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "virtual_pc/machine.h"
 
@@ -14,3 +15,7 @@ struct TestPc {
     // Runs the demo itself.
     int RunDemo();
 };
+
+// The mode 13h frames the demo presents from the start angles 40, 20, 10 when Escape is read in
+// pass `frames`: that many.
+std::vector<Picture> DemoFrames(int frames);

@@ -55,6 +55,17 @@ flag() { t display-message -p -t "$session" "#{$1}"; }
 ended() { [ -s "$dir/status" ]; }
 status() { cat "$dir/status"; }
 modes_kept() { cmp -s "$dir/before" "$dir/after" || fail "$1: stty -a differs: $(diff "$dir/before" "$dir/after")"; }
+# The picture moves on, Escape ends the demo with 0, and the terminal is left as it was found.
+moves_then_escape_ends() {  # moves_then_escape_ends LABEL
+    local first
+    first=$(pane)
+    sleep 0.5
+    [ "$(pane)" != "$first" ] || fail "$1: the picture does not move"
+    t send-keys -t "$session" Escape
+    within 10 ended || fail "$1: Escape did not end the demo"
+    [ "$(status)" = 0 ] || fail "$1: exit status $(status), not 0"
+    modes_kept "$1"
+}
 back_to_normal_screen() {
     [ "$(flag alternate_on)" = 0 ] || fail "$1: still in the alternate screen"
     [ "$(flag cursor_flag)" = 1 ] || fail "$1: cursor left hidden"
@@ -204,12 +215,13 @@ for signal in INT TERM HUP QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM S
     t kill-session -t "sig$signal"
 done
 
-# A signal that whoever started the demo ignored stays ignored, one that would end it and one
-# that would stop it: the demo runs on, and Escape ends it as usual.
-start ignored --ignore-signal=USR1 --ignore-signal=TSTP
+# A signal that whoever started the demo ignored stays ignored (nohup's hang-up, a background
+# job's interrupt), whether it would break the demo, end it or stop it: the demo runs on, and
+# Escape ends it as usual.
+ignored="INT HUP TERM USR1 TSTP"
+start ignored $(printf -- '--ignore-signal=%s ' $ignored)
 within 10 picture_shown || fail "ignored signals: no picture appeared"
-kill -s USR1 "$(cat "$dir/pid")"
-kill -s TSTP "$(cat "$dir/pid")"
+for signal in $ignored; do kill -s "$signal" "$(cat "$dir/pid")"; done
 sleep 0.5
 ended && fail "an ignored signal ended the demo with $(status)"
 [ "$(ps -o stat= -p "$(cat "$dir/pid")" | cut -c1)" = T ] && fail "an ignored TSTP stopped the demo"
@@ -219,6 +231,22 @@ within 10 ended || fail "ignored signals: Escape did not end the demo"
 [ "$(status)" = 0 ] || fail "ignored signals: exit status $(status), not 0"
 modes_kept "ignored signals"
 t kill-session -t ignored
+
+# A stop with no job-control shell to continue it (the demo's process group is orphaned, as
+# under this pane's plain sh) is discarded by the kernel: the demo keeps the terminal and runs
+# on as before, its keys raw (an Escape would otherwise only echo as ^[).
+for signal in TSTP TTIN TTOU; do
+    start "orphan$signal"
+    within 10 picture_shown || fail "orphaned $signal: no picture appeared"
+    kill -s "$signal" "$(cat "$dir/pid")"
+    sleep 0.5
+    [ "$(ps -o stat= -p "$(cat "$dir/pid")" | cut -c1)" = T ] && fail "orphaned $signal stopped the demo"
+    [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] ||
+        fail "orphaned $signal: the terminal was not taken back"
+    moves_then_escape_ends "orphaned $signal"
+    pane | grep -qF '^[' && fail "orphaned $signal: Escape was echoed"
+    t kill-session -t "orphan$signal"
+done
 
 # A terminal that cannot show the picture: one line that points to the window, and exit 1.
 for how in "-u TERM" "TERM=dumb"; do
@@ -286,17 +314,29 @@ for case in TSTP TTIN TTOU STOP "TSTP bg"; do
     t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
     resumed() { [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ] && picture_shown; }
     within 10 resumed || fail "$case: the picture did not come back after fg"
-    first=$(pane)
-    sleep 0.5
-    [ "$(pane)" != "$first" ] || fail "$case: the picture does not move after fg"
-    t send-keys -t "$session" Escape
-    within 10 ended || fail "$case: Escape did not end the demo after fg"
-    [ "$(status)" = 0 ] || fail "$case: exit status $(status), not 0"
-    modes_kept "$case"
+    moves_then_escape_ends "$case after fg"
     back_to_normal_screen "$case"
     pane | grep -q 'Quillon/code' || fail "$case: no credits after the end"
     t kill-session -t "$session"
 done
+
+# Started in the background of a job-control shell, it waits (stopped, the terminal the shell's)
+# and runs once brought to the foreground, as if started there.
+session=background
+rm -f "$dir"/{before,after,status}
+t new-session -d -s "$session" -x 160 -y 50 "env PS1='$ ' bash --norc --noprofile -i" ||
+    fail "tmux cannot start"
+shell=$(flag pane_pid)
+t send-keys -t "$session" "stty -a > $dir/before; COLORTERM=truecolor $cube --terminal &" Enter
+within 5 pgrep -P "$shell" >/dev/null || fail "background: cube is not the shell's child"
+pid=$(pgrep -P "$shell")
+within 5 stopped || fail "background: it did not wait for the foreground"
+[ "$(flag alternate_on)" = 0 ] || fail "background: it took the screen"
+t send-keys -t "$session" "fg; echo \$? > $dir/status.tmp; stty -a > $dir/after; mv $dir/status.tmp $dir/status" Enter
+within 10 resumed || fail "background: no picture after fg: $(cat "$dir/status" 2>/dev/null)"
+moves_then_escape_ends "background start after fg"
+pane | grep -q 'Quillon/code' || fail "background: no credits after the end"
+t kill-session -t "$session"
 
 # A smaller window: the picture fits it again.
 start resize

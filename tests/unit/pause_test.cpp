@@ -129,6 +129,21 @@ TEST(Pause, RealClockLeavesThePauseOut) {
     EXPECT_LT(run.endTime, 16 * Vga::RefreshPeriod);
 }
 
+// Seen from the program's side while it is held: the real clock reads the same at every wait,
+// and no picture comes, though the waits take some 200 ms of the host's time.
+TEST(Pause, RealClockStandsStillWhileHeld) {
+    RealPc t;
+    PausedRun run;
+    run.pauseAt = 3;
+    run.escapeAt = 6;
+    run.waits = 10;
+    run.Go(t);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.waited, 10);
+    EXPECT_FALSE(run.timeMovedWhileHeld);
+    EXPECT_FALSE(run.pictureWhileHeld);
+}
+
 TEST(Pause, BreakDuringThePauseEndsTheDemo) {
     TestPc t;
     PausedRun run;

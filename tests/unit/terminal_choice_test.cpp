@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,38 +25,85 @@ TEST(TerminalChoice, DetectionThenTheUsersChoicesThenTmux) {
     using C = TerminalColours;
     struct Case {
         const char* name;
-        const char* term;
-        bool tmux;
+        std::vector<std::string> env;
         F format;
         C colours;
         const char* drawn;
     };
+    const std::string tmux = "TMUX=/tmp/tmux-0/default,1,0";
+    // (kitty sets COLORTERM itself.)
+    const std::vector<std::string> kitty = {"TERM=xterm-kitty", "COLORTERM=truecolor"};
     const Case cases[] = {
-        {"xterm-256color", "xterm-256color", false, F::Detect, C::Detect, "symbols in full colour"},
-        {"plain xterm", "xterm", false, F::Detect, C::Detect, "symbols in 256 colours"},
-        {"the console", "linux", false, F::Detect, C::Detect, "symbols in 16 colours"},
-        {"kitty", "xterm-kitty", false, F::Detect, C::Detect, "kitty images"},
-        {"mlterm", "mlterm", false, F::Detect, C::Detect, "sixel images"},
-        {"kitty told symbols", "xterm-kitty", false, F::Symbols, C::Detect,
+        // The terminal database's colour count for the type; COLORTERM adds 24-bit colour.
+        {"xterm-256color", {"TERM=xterm-256color"}, F::Detect, C::Detect, "symbols in 256 colours"},
+        {"plain xterm", {"TERM=xterm"}, F::Detect, C::Detect, "symbols in 16 colours"},
+        {"the console", {"TERM=linux"}, F::Detect, C::Detect, "symbols in 16 colours"},
+        {"a VT100", {"TERM=vt100"}, F::Detect, C::Detect, "symbols without colours"},
+        {"xterm-mono", {"TERM=xterm-mono"}, F::Detect, C::Detect, "symbols without colours"},
+        {"COLORTERM=truecolor",
+         {"TERM=xterm-256color", "COLORTERM=truecolor"},
+         F::Detect,
+         C::Detect,
          "symbols in full colour"},
-        {"xterm told sixel", "xterm", false, F::Sixel, C::Detect, "sixel images"},
-        {"told 16 colours", "xterm-256color", false, F::Detect, C::Sixteen,
+        {"COLORTERM=24bit",
+         {"TERM=xterm", "COLORTERM=24bit"},
+         F::Detect,
+         C::Detect,
+         "symbols in full colour"},
+        {"COLORTERM=yes",
+         {"TERM=xterm-256color", "COLORTERM=yes"},
+         F::Detect,
+         C::Detect,
+         "symbols in 256 colours"},
+        {"a VT100 in a true-colour terminal",
+         {"TERM=vt100", "COLORTERM=truecolor"},
+         F::Detect,
+         C::Detect,
+         "symbols without colours"},
+        {"kitty", kitty, F::Detect, C::Detect, "kitty images"},
+        {"mlterm", {"TERM=mlterm"}, F::Detect, C::Detect, "sixel images"},
+        {"kitty told symbols", kitty, F::Symbols, C::Detect, "symbols in full colour"},
+        {"xterm told sixel", {"TERM=xterm"}, F::Sixel, C::Detect, "sixel images"},
+        {"told 16 colours",
+         {"TERM=xterm-256color"},
+         F::Detect,
+         C::Sixteen,
          "symbols in 16 colours"},
-        {"the console told full colour", "linux", false, F::Detect, C::Full,
+        {"the console told full colour",
+         {"TERM=linux"},
+         F::Detect,
+         C::Full,
          "symbols in full colour"},
-        {"told 256", "xterm-256color", false, F::Symbols, C::Indexed256, "symbols in 256 colours"},
+        {"a VT100 told 256", {"TERM=vt100"}, F::Detect, C::Indexed256, "symbols in 256 colours"},
+        {"told 256",
+         {"TERM=xterm-256color", "COLORTERM=truecolor"},
+         F::Symbols,
+         C::Indexed256,
+         "symbols in 256 colours"},
         // Inside tmux the database sees tmux; images only when asked for, and then wrapped.
-        {"kitty behind tmux", "xterm-kitty", true, F::Detect, C::Detect, "symbols in full colour"},
-        {"tmux told kitty", "tmux-256color", true, F::Kitty, C::Detect,
+        {"kitty behind tmux",
+         {kitty[0], kitty[1], tmux},
+         F::Detect,
+         C::Detect,
+         "symbols in full colour"},
+        {"tmux told kitty",
+         {"TERM=tmux-256color", tmux},
+         F::Kitty,
+         C::Detect,
          "kitty images through tmux's passthrough"},
-        {"tmux told sixel", "tmux-256color", true, F::Sixel, C::Detect,
+        {"tmux told sixel",
+         {"TERM=tmux-256color", tmux},
+         F::Sixel,
+         C::Detect,
          "sixel images through tmux's passthrough"},
-        {"tmux told symbols", "tmux-256color", true, F::Symbols, C::Full, "symbols in full colour"},
+        {"tmux told symbols",
+         {"TERM=tmux-256color", tmux},
+         F::Symbols,
+         C::Full,
+         "symbols in full colour"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> env = {std::string("TERM=") + c.term};
-        if (c.tmux) env.push_back("TMUX=/tmp/tmux-0/default,1,0");
-        TerminalSetup setup = SetUpFor(env, c.format, c.colours);
+        TerminalSetup setup = SetUpFor(c.env, c.format, c.colours);
         ChafaTermInfo* info = setup.Info;
         TerminalKind kind = setup.Kind;
         EXPECT_EQ(DescribeKind(kind), c.drawn) << c.name;
@@ -72,6 +120,15 @@ TEST(TerminalChoice, DetectionThenTheUsersChoicesThenTmux) {
     }
 }
 
+// A type the terminal database does not know keeps what chafa makes of the environment.
+TEST(TerminalChoice, ColoursOfATypeTheDatabaseDoesNotKnow) {
+    TerminalType unknown = LookUpTerminalType("no-such-terminal-type");
+    EXPECT_FALSE(unknown.Known);
+    for (Colours detected : {Colours::Direct, Colours::Indexed256, Colours::Indexed16})
+        EXPECT_EQ(ColoursOf(unknown, nullptr, detected), detected);
+    EXPECT_EQ(ColoursOf(unknown, "24bit", Colours::Indexed16), Colours::Direct);
+}
+
 TEST(TerminalChoice, OptionValues) {
     TerminalFormat format = TerminalFormat::Detect;
     EXPECT_TRUE(ParseTerminalFormat("kitty", format));
@@ -86,10 +143,12 @@ TEST(TerminalChoice, OptionValues) {
 }
 
 TEST(TerminalChoice, TerminalTypesDrawnOn) {
-    EXPECT_TRUE(DrawableTerminalType("xterm-256color"));
-    EXPECT_TRUE(DrawableTerminalType("dumber"));
+    for (const char* drawn : {"xterm-256color", "vt100", "dumber", "no-such-terminal-type"})
+        EXPECT_EQ(WhyNotDrawable(drawn), "") << drawn;
     for (const char* none : {static_cast<const char*>(nullptr), "", "dumb"})
-        EXPECT_FALSE(DrawableTerminalType(none)) << (none ? none : "unset");
+        EXPECT_EQ(WhyNotDrawable(none), "TERM is unset or dumb") << (none ? none : "unset");
+    // A VT52's cursor moves are its own.
+    EXPECT_EQ(WhyNotDrawable("vt52"), "TERM=vt52 places its cursor otherwise than ANSI terminals");
 }
 
 TEST(TerminalChoice, TmuxPassthroughDoublesEachEscape) {
@@ -133,15 +192,17 @@ class ChosenPainter : public ::testing::Test {
     TerminalSize size{80, 30, 10, 20};
 };
 
-// The whole screen is cleared to black, in each kind of colour, before the picture.
+// The whole screen is cleared to black, in each kind of colour, before the picture; a terminal
+// without colours keeps its own background and gets no colour at all.
 TEST_F(ChosenPainter, TheScreenIsBlackAroundThePicture) {
     struct Case {
         Colours colours;
         const char* black;
     };
-    for (Case c : {Case{Colours::Direct, "\x1b[0;48;2;0;0;0m\x1b[2J"},
-                   Case{Colours::Indexed256, "\x1b[0;48;5;16m\x1b[2J"},
-                   Case{Colours::Indexed16, "\x1b[0;40m\x1b[2J"}}) {
+    for (Case c :
+         {Case{Colours::Direct, "\x1b[0;48;2;0;0;0m\x1b[2J"},
+          Case{Colours::Indexed256, "\x1b[0;48;5;16m\x1b[2J"},
+          Case{Colours::Indexed16, "\x1b[0;40m\x1b[2J"}, Case{Colours::None, "\x1b[0m\x1b[2J"}}) {
         FakeOutput output;
         TerminalPainter painter(output, Info(TerminalFormat::Symbols),
                                 {CHAFA_PIXEL_MODE_SYMBOLS, c.colours}, size);
@@ -149,6 +210,13 @@ TEST_F(ChosenPainter, TheScreenIsBlackAroundThePicture) {
         ASSERT_EQ(output.writes.size(), 1u);
         EXPECT_EQ(output.writes[0].find(std::string("\x1b[?1049h\x1b[?25l") + c.black), 0u)
             << int(c.colours);
+        if (c.colours == Colours::None) {
+            const std::regex sgr("\x1b\\[[0-9;]*m");
+            const std::string& text = output.writes[0];
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), sgr);
+                 m != std::sregex_iterator(); ++m)
+                EXPECT_EQ(m->str(), "\x1b[0m") << "a colour for a terminal without colours";
+        }
         chafa_term_info_unref(info_);
         info_ = nullptr;
     }

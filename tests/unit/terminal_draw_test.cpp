@@ -144,6 +144,7 @@ TEST(TerminalCellScreen, ColoursInEachForm) {
          "\x1b[1;1H\x1b[38;2;255;128;0m\x1b[48;2;0;0;255mx"},
         {Colours::Indexed256, {U'x', 196, 21}, "\x1b[1;1H\x1b[38;5;196m\x1b[48;5;21mx"},
         {Colours::Indexed16, {U'x', 9, 4}, "\x1b[1;1H\x1b[91m\x1b[44mx"},
+        {Colours::None, {U'x', 9, 4}, "\x1b[1;1Hx"},
     };
     for (const auto& c : cases) {
         CellScreen screen;
@@ -200,6 +201,9 @@ TEST(TerminalText, RowsInTheirColoursUpToTheCursor) {
               "\x1b[0;93;44m\xc3\xa9\x1b[0m\x1b[K\r\n"
               "\x1b[K\r\n"
               "\x1b[K\x1b[J\r\x1b[3C");
+    // A terminal without colours gets the characters alone.
+    EXPECT_EQ(TextScreenOutput(p, false),
+              "AB\x1b[K\r\n\x1b[K\r\n\xc3\xa9\x1b[K\r\n\x1b[K\r\n\x1b[K\x1b[J\r\x1b[3C");
 }
 
 TEST(TerminalText, AFullRowIsNotClearedAtItsEndAndTheCursorGoesBackUp) {

@@ -156,4 +156,112 @@ TEST_F(Painter, AResizeToTheSamePlaceDrawsAgain) {
     EXPECT_GE(out.writes[2].size(), full * 9 / 10) << "and written whole";
 }
 
+// What a terminal shows after the painter's output: each cell's symbol and the colours it was
+// written in. It knows the sequences the painter writes: cursor moves, colours, clearing.
+class ScreenModel {
+  public:
+    ScreenModel(int columns, int rows) : columns_(columns), cells_(size_t(columns * rows)) {}
+
+    void Feed(const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            if (text[i] != '\x1b') {
+                // One UTF-8 character.
+                size_t length = 1;
+                while (i + length < text.size() && (text[i + length] & 0xC0) == 0x80) ++length;
+                if (at_ < cells_.size()) cells_[at_++] = {text.substr(i, length), fg_, bg_};
+                i += length;
+                continue;
+            }
+            size_t end = text.find_first_of("HJmhl", i + 2);
+            std::string params = text.substr(i + 2, end - i - 2);
+            switch (text[end]) {
+                case 'H': {
+                    int row = std::stoi(params),
+                        column = std::stoi(params.substr(params.find(';') + 1));
+                    at_ = size_t((row - 1) * columns_ + column - 1);
+                    break;
+                }
+                case 'J':
+                    for (Shown& cell : cells_) cell = {" ", fg_, bg_};
+                    break;
+                case 'm':
+                    Colour(params);
+                    break;
+            }
+            i = end + 1;
+        }
+    }
+
+    // The first cell that shows otherwise than in `other` (a space's foreground shows nothing),
+    // or -1.
+    int FirstDifference(const ScreenModel& other) const {
+        for (size_t i = 0; i < cells_.size(); ++i) {
+            const Shown &a = cells_[i], &b = other.cells_[i];
+            if (a.symbol != b.symbol || a.bg != b.bg || (a.symbol != " " && a.fg != b.fg))
+                return int(i);
+        }
+        return -1;
+    }
+
+  private:
+    struct Shown {
+        std::string symbol = " ", fg, bg;
+    };
+    void Colour(const std::string& params) {
+        std::vector<std::string> p;
+        for (size_t from = 0;;) {
+            size_t semicolon = params.find(';', from);
+            p.push_back(params.substr(from, semicolon - from));
+            if (semicolon == std::string::npos) break;
+            from = semicolon + 1;
+        }
+        for (size_t k = 0; k < p.size(); ++k) {
+            if (p[k] == "0" || p[k].empty()) {
+                fg_.clear();
+                bg_.clear();
+            } else if (p[k] == "38" || p[k] == "48") {
+                size_t n = p[k + 1] == "2" ? 4 : 2;
+                std::string colour;
+                for (size_t j = 1; j <= n; ++j) colour += p[k + j] + ";";
+                (p[k] == "38" ? fg_ : bg_) = colour;
+                k += n;
+            } else {
+                int code = std::stoi(p[k]);
+                (code % 100 / 10 == 3 || code / 10 == 9 ? fg_ : bg_) = p[k];
+            }
+        }
+    }
+
+    int columns_;
+    std::vector<Shown> cells_;
+    size_t at_ = 0;
+    std::string fg_, bg_;
+};
+
+// A run of frames drawn one after another, each only where it changed, leaves the terminal
+// showing what a whole drawing of the last frame shows, in each kind of colour: no cell is left
+// behind by the cube's moving edges.
+TEST_F(Painter, ChangesAddUpToTheWholeLastFrame) {
+    const std::vector<Picture> frames = DemoFrames(40);
+    ASSERT_EQ(frames.size(), 40u);
+    for (Colours colours : {Colours::Direct, Colours::Indexed256, Colours::Indexed16}) {
+        for (TerminalSize terminal : {size, TerminalSize{131, 43, 0, 0}}) {
+            const TerminalKind drawn{CHAFA_PIXEL_MODE_SYMBOLS, colours};
+            FakeOutput steps, whole;
+            TerminalPainter stepwise(steps, info, drawn, terminal);
+            for (const Picture& frame : frames) stepwise.Draw(frame, true);
+            TerminalPainter once(whole, info, drawn, terminal);
+            once.Draw(frames.back(), true);
+            ScreenModel byChanges(terminal.Columns, terminal.Rows),
+                atOnce(terminal.Columns, terminal.Rows);
+            for (const std::string& text : steps.writes) byChanges.Feed(text);
+            for (const std::string& text : whole.writes) atOnce.Feed(text);
+            int cell = byChanges.FirstDifference(atOnce);
+            EXPECT_EQ(cell, -1) << "in colours " << int(colours) << " at " << terminal.Columns
+                                << " x " << terminal.Rows << ", row " << cell / terminal.Columns
+                                << " column " << cell % terminal.Columns;
+        }
+    }
+}
+
 }  // namespace

@@ -18,18 +18,7 @@ const std::vector<Picture>& DemoFrames() {
     static const std::vector<Picture> frames = [] {
         // As the writer has it; a thread pool woken for each small canvas would only add time.
         chafa_set_n_threads(1);
-        std::vector<Picture> frames;
-        TestPc t;
-        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
-        int passes = 0;
-        t.pc.OnKeyboardPoll = [&] {
-            if (++passes == 300) t.pc.keyboard.Push({0x01, 27});
-        };
-        t.pc.vga.OnRefresh = [&](const Picture& p) {
-            if (p.Graphics && p.Fresh) frames.push_back(p);
-        };
-        t.RunDemo();
-        return frames;
+        return ::DemoFrames(300);
     }();
     return frames;
 }

@@ -428,6 +428,35 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowBreakTest,
                              return held ? "Paused" + name : name;
                          });
 
+// A break signal that whoever started the demo ignored (nohup's hang-up, a background job's
+// interrupt) stays ignored: the demo runs on, and Escape ends it as usual.
+TEST_F(WindowTest, IgnoredBreakSignalsStayIgnored) {
+    const int signals[] = {SIGINT, SIGHUP, SIGTERM};
+    struct Ignored {
+        struct sigaction before[3];
+        const int* signals;
+        explicit Ignored(const int* s) : signals(s) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            for (int i = 0; i < 3; ++i) sigaction(signals[i], &ignore, &before[i]);
+        }
+        ~Ignored() {
+            for (int i = 0; i < 3; ++i) sigaction(signals[i], &before[i], nullptr);
+        }
+    };
+    {
+        Ignored ignored(signals);  // for the demo, which keeps what it was started with
+        StartCube();
+    }
+    WaitForCube();
+    for (int signal : signals) kill(cube_->Pid(), signal);
+    EXPECT_FALSE(cube_->Wait(500ms)) << "an ignored signal ended the demo";
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText()) << "the credits never showed";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
 // A lost display ends the demo at once with 255, as a hang-up does, and once the demo has ended
 // (the credits on the screen) with the demo's 0; one line on stderr, not the display library's
 // report, each time.
