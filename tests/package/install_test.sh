@@ -30,10 +30,16 @@ share/doc/cube/LICENSE
 share/doc/cube/README.md
 share/doc/cube/docs/credits.png
 share/doc/cube/docs/cube.gif
+share/doc/cube/docs/design.md
+share/doc/cube/docs/performance.md
+share/doc/cube/docs/testing.md
+share/doc/cube/docs/web/cube.js
+share/doc/cube/docs/web/cube.wasm
+share/doc/cube/docs/web/index.html
 $(for s in 16 22 24 32 48 64 128 256; do echo "share/icons/hicolor/${s}x$s/apps/cube.png"; done)
 share/man/man1/cube-capture.1
 share/man/man1/cube.1"
-installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | grep -vxF bin/mine | LC_ALL=C sort)
 [ "$installed" = "$(LC_ALL=C sort <<< "$expected")" ] ||
   fail "installed files differ from the expected ones:
 $(diff <(LC_ALL=C sort <<< "$expected") <(echo "$installed"))"
@@ -51,7 +57,17 @@ grep -q 'Quillon$' "$dir/credits.txt" || fail "installed cube-capture wrote no c
 for program in cube cube-capture; do
   missing=$(ldd "$prefix/bin/$program" | grep 'not found')
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
+  unstripped=$(readelf -S -W "$prefix/bin/$program" | grep -oE '\.(symtab|debug_[a-z]+)' | tr '\n' ' ')
+  [ -z "$unstripped" ] || fail "installed $program is not stripped: it has $unstripped"
 done
+
+# Every link of the installed documents finds what it links.
+while IFS= read -r page; do
+  for target in $(grep -oE '\]\([^)]+\)' "$page" | sed 's/^](//; s/)$//; s/#.*//'); do
+    case $target in *://* | mailto:* | "") continue ;; esac
+    [ -e "$(dirname "$page")/$target" ] || fail "${page#"$prefix/"} links $target, which is not installed"
+  done
+done < <(find "$prefix/share/doc/cube" -name '*.md')
 
 # The man pages are found, and name the installed DOS program.
 [ "$(man -M "$prefix/share/man" -w cube)" = "$prefix/share/man/man1/cube.1" ] || fail "man -w cube"
