@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A user's build and install from a clean tree: the programs alone (no test libraries looked for),
-# `make install` into a prefix of one's own and into a staging DESTDIR, and what lands there.
+# `make install` into a prefix of one's own and into a staging DESTDIR, what lands there, and
+# `make uninstall` taking exactly that away again.
 # usage: install_test.sh SOURCE_DIR VERSION
 set -u
 src=$1 version=$2
@@ -12,13 +13,18 @@ silent() { local out; out=$("$@" 2>&1) && [ -z "$out" ] && return 0; echo "$out"
 
 build=$dir/build
 prefix="$dir/my prefix"  # a space, as in a user's folder names
-timeout 600 make -C "$src" --no-print-directory install CUBE_BUILD_TESTS=OFF BUILD="$build" \
-  PREFIX="$prefix" JOBS=4 > "$dir/make.log" 2>&1 || { cat "$dir/make.log"; fail "make install exited non-zero"; }
+# What was there before, and stays: a program of the user's own, a folder that is empty.
+mkdir -p "$prefix/bin" "$prefix/share/man/man1"
+echo mine > "$prefix/bin/mine"
+before=$(cd "$dir" && find . | LC_ALL=C sort)
+timeout 600 make -C "$src" --no-print-directory install BUILD="$build" PREFIX="$prefix" JOBS=4 \
+  > "$dir/make.log" 2>&1 || { cat "$dir/make.log"; fail "make install exited non-zero"; }
 
-# Nothing the tests need was even looked for.
-looked=$(grep -E '^(GTest_DIR|benchmark_DIR|X11_X11_LIB|DOSBOX|CUBE_CLANGXX)[:=]' "$build/CMakeCache.txt")
+# Nothing the tests or the web page need was even looked for, nor built.
+looked=$(grep -E '^(GTest_DIR|benchmark_DIR|X11_X11_LIB|DOSBOX|CUBE_CLANGXX|CUBE_EMCMAKE)[:=]' \
+  "$build/CMakeCache.txt")
 [ -z "$looked" ] || fail "a build without tests looked for: $looked"
-for built in tests/unit/unit_tests cube-bench cube-soak tests/dos/FRAMES.COM; do
+for built in tests/unit/unit_tests cube-bench cube-soak tests/dos/FRAMES.COM web; do
   [ ! -e "$build/$built" ] || fail "a build without tests built $built"
 done
 
@@ -83,8 +89,8 @@ for s in 16 22 24 32 48 64 128 256; do
 done
 
 # Staged for a package: the files under DESTDIR, the paths in them those of the real prefix.
-DESTDIR=$dir/stage timeout 300 make -C "$src" --no-print-directory install CUBE_BUILD_TESTS=OFF \
-  BUILD="$build" PREFIX=/opt/cube JOBS=4 > "$dir/make.log" 2>&1 ||
+DESTDIR=$dir/stage timeout 300 make -C "$src" --no-print-directory install BUILD="$build" \
+  PREFIX=/opt/cube JOBS=4 > "$dir/make.log" 2>&1 ||
   { cat "$dir/make.log"; fail "make install with DESTDIR exited non-zero"; }
 staged=$(cd "$dir/stage/opt/cube" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$staged" = "$installed" ] || fail "DESTDIR install differs"
@@ -92,5 +98,17 @@ grep -qxF 'Exec="/opt/cube/bin/cube" --window' "$dir/stage/opt/cube/share/applic
   fail "staged desktop entry: $(grep Exec "$dir/stage/opt/cube/share/applications/cube.desktop")"
 grep -qF '/opt/cube/share/cube/CUBE.COM' "$dir/stage/opt/cube/share/man/man1/cube.1" ||
   fail "staged cube.1 does not name /opt/cube/share/cube/CUBE.COM"
+
+
+# Uninstalled with the same PREFIX and DESTDIR: what the install made goes, the rest stays. An
+# uninstall from where nothing was installed fails and removes nothing.
+uninstall() { timeout 60 make -C "$src" --no-print-directory uninstall BUILD="$build" "$@" > "$dir/make.log" 2>&1; }
+uninstall PREFIX="$prefix/bin" && fail "make uninstall from a prefix never installed into succeeded"
+[ -x "$prefix/bin/cube" ] || fail "make uninstall from another prefix removed $prefix/bin/cube"
+uninstall PREFIX="$prefix" || { cat "$dir/make.log"; fail "make uninstall exited non-zero"; }
+DESTDIR=$dir/stage uninstall PREFIX=/opt/cube || { cat "$dir/make.log"; fail "make uninstall with DESTDIR exited non-zero"; }
+after=$(cd "$dir" && find . | LC_ALL=C sort | grep -vE '^\./(build|make\.log|credits\.txt)(/|$)')
+[ "$after" = "$before" ] || fail "make uninstall left the folder otherwise than before the installs:
+$(diff <(echo "$before") <(echo "$after"))"
 
 echo "install: all checks passed"
