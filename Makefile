@@ -4,25 +4,31 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 # More settings for CMake, e.g. CMAKE_FLAGS=-DCUBE_WERROR=ON as CI has it.
 CMAKE_FLAGS ?=
-# `make install` puts the programs here (DESTDIR is honoured too).
+# `make install` puts the programs here and `make uninstall` takes them away (DESTDIR is honoured
+# too).
 PREFIX ?= /usr/local
-# OFF builds only the programs, which need only their own libraries.
-CUBE_BUILD_TESTS ?= ON
 
 .PHONY: all deps build run test test-sanitize check-groups check-format check-includes clean docs \
-  run-dos bench-dos bench cpu-usage soak install package icons web serve-web bench-web
+  run-dos bench-dos bench cpu-usage soak installed install uninstall package check-pristine icons \
+  web serve-web bench-web
 
 all: build
 
+# Everything, the tests too, with every package that takes (scripts/install-deps).
 deps:
-	@scripts/install-deps $(if $(filter OFF,$(CUBE_BUILD_TESTS)),--build-only)
-
+	@scripts/install-deps test
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBE_BUILD_TESTS=$(CUBE_BUILD_TESTS) \
-	  $(CMAKE_FLAGS)
+	@$(CONFIGURE) -DCUBE_BUILD_TESTS=ON
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# `make run`, `make install` and `make package` take only the packages and build only the targets
+# they need; a build folder they set up first has no tests, one set up for the tests keeps them.
+PROGRAMS_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCUBE_BUILD_TESTS=OFF)
+run:
+	@scripts/install-deps run
+	@$(CONFIGURE) $(PROGRAMS_ONLY)
+	@cmake --build $(BUILD) -j $(JOBS) --target cube
 	./$(BUILD)/cube
 
 test: build
@@ -83,12 +89,21 @@ cpu-usage: build
 soak: build
 	ctest --test-dir $(BUILD) --verbose -L soak
 
-# The programs, their man pages, desktop entry, icons and documents under PREFIX; and the same as a
-# Debian package, build/cube_VERSION_ARCH.deb.
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
-package: build
+# The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again;
+# the same as a Debian package, build/cube_VERSION_ARCH.deb; and that package and the README's
+# commands tried on a pristine Debian (root and a package mirror; not part of `make test`).
+installed:
+	@scripts/install-deps install
+	@$(CONFIGURE) $(PROGRAMS_ONLY)
+	@cmake --build $(BUILD) -j $(JOBS) --target installed
+install: installed
+	@DESTDIR="$(DESTDIR)" packaging/install-tree install $(BUILD) "$(PREFIX)"
+uninstall:
+	@DESTDIR="$(DESTDIR)" packaging/install-tree uninstall $(BUILD) "$(PREFIX)"
+package: installed
 	cd $(BUILD) && cpack -G DEB
+check-pristine: package
+	scripts/check-pristine $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package on this very system: built, installed with dpkg, used from the PATH, removed,
-# and nothing of it left. It needs root; it leaves alone a system that has a cube package or any
-# of the package's files already.
-# usage: deb_test.sh BUILD_DIR VERSION
+# The Debian package on this very system: built, checked by lintian, installed with dpkg, used from
+# the PATH, removed, and nothing of it left. It needs root; it leaves alone a system that has a
+# cube package or any of the package's files already.
+# usage: deb_test.sh BUILD_DIR VERSION SOURCE_DIR
 set -u
-build=$1 version=$2
+build=$1 version=$2 src=$3
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package with dpkg needs root (CI runs as root)"; exit 77; }
 # One run at a time on this machine, whichever checkout it comes from.
 exec 9> /run/lock/cube-package-test.lock
@@ -45,6 +45,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl2-2.0-0 libchafa0 libtermkey1 libpng16-16 libgif7 libc6; do
   grep -qE "(^|, )$lib( |,|$)" <<< "$depends" || fail "Depends lacks $lib: $depends"
 done
+
+# lintian finds no error and nothing to warn of; each of its notes is one the README explains.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps installs it)"
+timeout 300 lintian -i -I --pedantic "$deb" > "$dir/lintian.log" 2>&1
+tags=$(grep -E '^[EWIPX]: ' "$dir/lintian.log")
+serious=$(grep -E '^[EW]: ' <<< "$tags")
+[ -z "$serious" ] || fail "lintian: $serious"
+while read -r _ _ tag _; do
+  grep -qF "\`$tag\`" "$src/README.md" || fail "lintian's note $tag is not explained in the README: $tags"
+done < <(grep -E '^[IPX]: ' <<< "$tags")
 
 # What the package holds, and which of its folders are there before it.
 dpkg-deb -c "$deb" > "$dir/contents" || fail "dpkg-deb -c failed"
@@ -93,6 +103,10 @@ for page in "${pages[@]}"; do
   [ -z "$out" ] || fail "man $page warned: $out"
 done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
+for program in /usr/bin/cube /usr/bin/cube-capture; do
+  extra=$(readelf -S -W "$program" | grep -oE '\.(symtab|debug_[a-z]+|comment)' | tr '\n' ' ')
+  [ -z "$extra" ] || fail "$program is not stripped: it has $extra"
+done
 grep -q "MIT License" /usr/share/doc/cube/copyright || fail "no copyright file with the licence"
 desktop=/usr/share/applications/cube.desktop
 grep -qxF 'Exec="/usr/bin/cube" --window' "$desktop" || fail "desktop entry: $(grep Exec "$desktop")"

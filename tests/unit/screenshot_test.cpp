@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,7 +40,7 @@ class ScreenshotTest : public ::testing::Test {
         ASSERT_EQ(chdir(folder_.c_str()), 0);
     }
     void TearDown() override {
-        if (chdir(previous_) == 0) std::system(("rm -rf '" + folder_ + "'").c_str());
+        if (chdir(previous_) == 0) std::filesystem::remove_all(folder_);
     }
     // The file that a "cube: screenshot NAME" line names.
     static std::string Named(const std::string& line) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -394,7 +395,7 @@ TEST_F(WindowTest, PrtScSavesTheScreen) {
     EXPECT_FALSE(cube_->Wait(500ms)) << "PrtSc dismissed the credits";
     Key("space");
     EXPECT_EQ(cube_->Wait(10s), 0);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::filesystem::remove_all(folder);
 }
 
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
