@@ -38,6 +38,11 @@ bool InitVideo() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER") && access("/dev/dri", F_OK) != 0)
         return false;
+    // SDL would take X first, through the compositor's X server where there is one: the
+    // compositor then scales that window up to the desktop's scale itself. Natively the window
+    // is drawn at the output's resolution and paced by the compositor. SDL_VIDEODRIVER set in
+    // the environment still decides.
+    if (std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // The stand-in drivers open nothing anyone can see.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -53,8 +58,8 @@ bool InitVideo() {
 std::optional<PixelFormat> FormatOf(Uint32 format) {
     SDL_PixelFormat* layout = SDL_AllocFormat(format);
     if (!layout) return std::nullopt;
-    PixelFormat pixel{layout->Rshift, layout->Gshift,  layout->Bshift, layout->Amask,
-                      layout->BytesPerPixel, layout->Rloss, layout->Gloss, layout->Bloss};
+    PixelFormat pixel{layout->Rshift,        layout->Gshift, layout->Bshift, layout->Amask,
+                      layout->BytesPerPixel, layout->Rloss,  layout->Gloss,  layout->Bloss};
     bool paintable = layout->BytesPerPixel == 2 ||
                      (layout->BytesPerPixel == 4 && layout->Rloss == 0 && layout->Gloss == 0 &&
                       layout->Bloss == 0 && layout->Rmask && layout->Gmask && layout->Bmask);

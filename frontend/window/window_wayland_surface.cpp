@@ -140,8 +140,7 @@ struct WaylandSurface::State {
 std::unique_ptr<WaylandSurface> WaylandSurface::Open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
-        return nullptr;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
     std::unique_ptr<WaylandSurface> surface(new WaylandSurface);
     surface->state_ = std::make_unique<State>();
     State& state = *surface->state_;
@@ -182,8 +181,8 @@ void WaylandSurface::Commit(const std::vector<SDL_Rect>& painted, bool whole, bo
     wholeDamage_ = wholeDamage_ || whole || damage_.size() + painted.size() > ManyRects;
     if (!wholeDamage_) damage_.insert(damage_.end(), painted.begin(), painted.end());
     for (auto& buffer : state.Buffers) {
-        buffer->WhollyBehind = buffer->WhollyBehind || whole ||
-                               buffer->Behind.size() + painted.size() > ManyRects;
+        buffer->WhollyBehind =
+            buffer->WhollyBehind || whole || buffer->Behind.size() + painted.size() > ManyRects;
         if (!buffer->WhollyBehind)
             buffer->Behind.insert(buffer->Behind.end(), painted.begin(), painted.end());
     }
