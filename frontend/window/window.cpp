@@ -155,7 +155,7 @@ class Window : public FrontEnd {
         if (presentation_->Take(picture)) Present();
     }
 
-    // Whether the renderer presents in step with the display's refresh.
+    // Whether pictures are presented in step with the display's refresh.
     bool Vsync() const { return vsync_; }
     SDL_Window* Handle() const { return window_; }
 
