@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -26,6 +27,16 @@
 
 namespace {
 
+// Whether WAYLAND_DISPLAY names a socket that is there (a name is in XDG_RUNTIME_DIR), so that
+// asking for Wayland first only leaves no complaint on stderr where it cannot succeed.
+bool WaylandSocketThere() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!name || !*name) return false;
+    if (name[0] == '/') return access(name, F_OK) == 0;
+    return folder && access((std::string(folder) + "/" + name).c_str(), F_OK) == 0;
+}
+
 bool InitVideo() {
     // Our own handlers turn the signals into the PC's break; SDL's would only post a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -42,7 +53,7 @@ bool InitVideo() {
     // compositor then scales that window up to the desktop's scale itself. Natively the window
     // is drawn at the output's resolution and paced by the compositor. SDL_VIDEODRIVER set in
     // the environment still decides.
-    if (std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    if (WaylandSocketThere()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // The stand-in drivers open nothing anyone can see.
     const char* driver = SDL_GetCurrentVideoDriver();
