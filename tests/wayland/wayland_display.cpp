@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 // The window's place on the output; sway says it in JSON, jq picks it out.
 struct Geometry {
     int X = 0, Y = 0, Width = 0, Height = 0;
+    std::string Shell;  // xdg_shell: a Wayland window; xwayland: one through the X server
 };
 
 class WaylandDisplay : public TestDisplay {
@@ -48,7 +49,9 @@ class WaylandDisplay : public TestDisplay {
         chmod(folder_.c_str(), 0700);
         std::ofstream(folder_ + "/sway.conf")
             << "output HEADLESS-1 resolution 1280x1024\n"
-               "xwayland disable\n"
+               // As on a desktop, X programs get an X server of the compositor's (started when
+               // the first one comes): cube must not be one of them.
+               "xwayland enable\n"
                "default_border none\n"
                "default_floating_border none\n"
                // Windows keep the size they ask for, as on a desktop.
@@ -63,6 +66,12 @@ class WaylandDisplay : public TestDisplay {
              std::this_thread::sleep_for(50ms))
             FindSockets();
         if (socket_.empty() || ipc_.empty()) return "sway did not start: see " + folder_;
+        std::string named = folder_ + "/display";
+        Sway("exec 'echo $DISPLAY >" + named + "'");
+        for (auto end = Clock::now() + 10s; Clock::now() < end && x_.empty();
+             std::this_thread::sleep_for(50ms))
+            std::getline(std::ifstream(named), x_);
+        if (x_.empty()) return "sway has no X server for X programs (is Xwayland there?)";
         keyboard_.emplace(Command({WAYLAND_KEYBOARD}), Child::Options{.keepFd = 2,
                                                                       .env = Environment(),
                                                                       .unset = Unset(),
@@ -90,11 +99,12 @@ class WaylandDisplay : public TestDisplay {
         return command;
     }
 
+    // A Wayland desktop's: its X server's DISPLAY too, and no SDL_VIDEODRIVER.
     std::vector<std::string> Environment() const override {
         return {"XDG_RUNTIME_DIR=" + folder_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipc_,
-                "HOME=" + folder_, "SDL_VIDEODRIVER=wayland"};
+                "HOME=" + folder_, "DISPLAY=" + x_};
     }
-    std::vector<std::string> Unset() const override { return {"DISPLAY"}; }
+    std::vector<std::string> Unset() const override { return {"SDL_VIDEODRIVER"}; }
 
     std::string Folder() const override {
         std::string folder = folder_ + "/cwd-XXXXXX";
@@ -103,9 +113,10 @@ class WaylandDisplay : public TestDisplay {
         return folder;
     }
 
+    // The window, and natively: through the X server it would be an "xwayland" one.
     bool FindWindow() override {
         for (auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(50ms))
-            if (Place().Width > 0) return true;
+            if (Place().Width > 0) return Place().Shell == "xdg_shell";
         return false;
     }
 
@@ -175,13 +186,13 @@ class WaylandDisplay : public TestDisplay {
                            "swaymsg -t get_tree | jq -r 'first(.. | objects | select(.name? == "
                            "\"cube\" and .pid? != null)) | \"\\(.rect.x + .window_rect.x) "
                            "\\(.rect.y + .window_rect.y) \\(.window_rect.width) "
-                           "\\(.window_rect.height)\"'");
+                           "\\(.window_rect.height) \\(.shell)\"'");
         Geometry at;
-        if (found) std::istringstream(*found) >> at.X >> at.Y >> at.Width >> at.Height;
+        if (found) std::istringstream(*found) >> at.X >> at.Y >> at.Width >> at.Height >> at.Shell;
         return at;
     }
 
-    std::string folder_, socket_, ipc_;
+    std::string folder_, socket_, ipc_, x_;
     std::optional<std::pair<uid_t, gid_t>> user_;
     std::optional<Child> compositor_, keyboard_;
 };
