@@ -3,6 +3,7 @@
 // compositor's own commands through swaymsg. Compositors refuse to run as root, so as root the
 // compositor and every program on it run as nobody, in a runtime folder of the test's own.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -31,7 +32,13 @@ class WaylandDisplay : public TestDisplay {
   public:
     ~WaylandDisplay() override {
         keyboard_.reset();
+        // Asked to end, sway takes its X server's socket and lock file with it.
+        if (compositor_ && !compositor_->Wait(0ms)) {
+            kill(compositor_->Pid(), SIGTERM);
+            compositor_->Wait(5s);
+        }
         compositor_.reset();
+        RemoveStaleX();
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
@@ -156,6 +163,18 @@ class WaylandDisplay : public TestDisplay {
     }
 
   private:
+    // A compositor killed leaves its X server's socket and lock file behind: once no process
+    // holds the lock, they are ours to remove.
+    void RemoveStaleX() const {
+        if (x_.size() < 2 || x_[0] != ':') return;
+        std::string number = x_.substr(1), lock = "/tmp/.X" + number + "-lock";
+        pid_t holder = 0;
+        std::ifstream(lock) >> holder;
+        if (holder <= 0 || kill(holder, 0) == 0 || errno != ESRCH) return;
+        std::remove(("/tmp/.X11-unix/X" + number).c_str());
+        std::remove(lock.c_str());
+    }
+
     void GiveAway(const std::string& path) const {
         if (user_ && chown(path.c_str(), user_->first, user_->second) != 0) return;
     }
