@@ -157,6 +157,8 @@ class WaylandDisplay : public TestDisplay {
                     " px height " + std::to_string(height) + " px'");
     }
 
+    bool PacesPictures() const override { return true; }
+
     bool Lose(const std::string&) override {
         kill(compositor_->Pid(), SIGKILL);
         return compositor_->Wait(10s).has_value();

@@ -76,6 +76,8 @@ class TestDisplay {
     virtual bool Lose(const std::string& how) = 0;
     // The display's colour depth; below 24 bits only the high bits of each component show.
     virtual int Depth() const { return 24; }
+    // Whether something waits for the display's refresh: no GPU here, but a compositor may.
+    virtual bool PacesPictures() const { return false; }
 };
 
 // The display that this test program is for, of the given depth (where it has depths).

@@ -379,9 +379,16 @@ TEST_P(WindowLossTest, EndsWithOneLine) {
     EXPECT_EQ(cube_->Wait(10s), afterCredits ? 0 : 255);
     std::ifstream in(errors);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("cube: --vsync: ", 0) != 0) lines.push_back(line);
+    bool saidNoVsync = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("cube: --vsync: ", 0) == 0)
+            saidNoVsync = true;
+        else
+            lines.push_back(line);
+    }
     std::remove(errors.c_str());
+    EXPECT_EQ(saidNoVsync, vsync && !display_->PacesPictures())
+        << "--vsync is to be refused, in one line, exactly where nothing waits for the refresh";
     ASSERT_EQ(lines.size(), 1u) << "stderr: " << (lines.empty() ? "" : lines[0]) << "...";
     // The words come first; X's name of its error, if any, in brackets after them.
     EXPECT_TRUE(lines[0].rfind("cube: the connection to the display was lost", 0) == 0 ||
