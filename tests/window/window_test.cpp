@@ -1,11 +1,7 @@
 // `cube` in its window on a display of its own (an X server or a Wayland compositor): what the
 // window shows, and how the program ends. The display is that of tests/window/test_display.h.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
