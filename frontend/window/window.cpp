@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -19,10 +21,21 @@
 #include "frontend/window/window_lost_display.h"
 #include "frontend/window/window_picture_relay.h"
 #include "frontend/window/window_presentation.h"
+#include "frontend/window/window_wayland_surface.h"
 #include "port/front_end.h"
 #include "virtual_pc/machine.h"
 
 namespace {
+
+// Whether WAYLAND_DISPLAY names a socket that is there (a name is in XDG_RUNTIME_DIR), so that
+// asking for Wayland first only leaves no complaint on stderr where it cannot succeed.
+bool WaylandSocketThere() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!name || !*name) return false;
+    if (name[0] == '/') return access(name, F_OK) == 0;
+    return folder && access((std::string(folder) + "/" + name).c_str(), F_OK) == 0;
+}
 
 bool InitVideo() {
     // Our own handlers turn the signals into the PC's break; SDL's would only post a quit.
@@ -36,6 +49,11 @@ bool InitVideo() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER") && access("/dev/dri", F_OK) != 0)
         return false;
+    // SDL would take X first, through the compositor's X server where there is one: the
+    // compositor then scales that window up to the desktop's scale itself. Natively the window
+    // is drawn at the output's resolution and paced by the compositor. SDL_VIDEODRIVER set in
+    // the environment still decides.
+    if (WaylandSocketThere()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // The stand-in drivers open nothing anyone can see.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -46,11 +64,18 @@ bool InitVideo() {
     return true;
 }
 
-// The layout of SDL's 32-bit pixel format.
-PixelFormat FormatOf(Uint32 format) {
+// The layout of a pixel format of SDL's that the presentation can paint: 32 bits with 8 to a
+// component, or 16.
+std::optional<PixelFormat> FormatOf(Uint32 format) {
     SDL_PixelFormat* layout = SDL_AllocFormat(format);
-    PixelFormat pixel{layout->Rshift, layout->Gshift, layout->Bshift, layout->Amask};
+    if (!layout) return std::nullopt;
+    PixelFormat pixel{layout->Rshift,        layout->Gshift, layout->Bshift, layout->Amask,
+                      layout->BytesPerPixel, layout->Rloss,  layout->Gloss,  layout->Bloss};
+    bool paintable = layout->BytesPerPixel == 2 ||
+                     (layout->BytesPerPixel == 4 && layout->Rloss == 0 && layout->Gloss == 0 &&
+                      layout->Bloss == 0 && layout->Rmask && layout->Gmask && layout->Bmask);
     SDL_FreeFormat(layout);
+    if (!paintable) return std::nullopt;
     return pixel;
 }
 
@@ -77,6 +102,7 @@ bool IsModifier(SDL_Keycode key) {
 class Window : public FrontEnd {
   public:
     ~Window() override {
+        wayland_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -105,44 +131,32 @@ class Window : public FrontEnd {
             SDL_CreateWindow("cube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!window_) return false;
         SDL_SetWindowMinimumSize(window_, Across / 2, Down / 2);
-        // A graphics processor scales the picture for nothing. Without one (a GL that rasterises
-        // on the CPU) the window's own surface is cheaper: only what changed is scaled and sent.
-        // No vsync either way unless asked for: the pace is then the emulated refresh, whatever
-        // the display's rate. Asked for, only a renderer can wait for the display's refresh.
+        // No vsync unless asked for: the pace is then the emulated refresh, whatever the
+        // display's rate. Asked for, it comes from a renderer on a graphics processor, or from
+        // a Wayland compositor's call for each picture; a GL that rasterises on the CPU swaps
+        // at once on X, and SDL's software renderer only sleeps a refresh's time, each redrawing
+        // the whole window.
         if (vsync) {
             SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
             renderer_ = SDL_CreateRenderer(window_, -1,
                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-            if (!renderer_)
-                renderer_ = SDL_CreateRenderer(window_, -1,
-                                               SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
             SDL_RendererInfo info;
             vsync_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                     (info.flags & SDL_RENDERER_PRESENTVSYNC);
-            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+                     (info.flags & SDL_RENDERER_PRESENTVSYNC) && !RasterisesOnCpu(renderer_);
             if (!vsync_ && renderer_) {
                 SDL_DestroyRenderer(renderer_);
                 renderer_ = nullptr;
             }
         }
-        if (!vsync_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ && !vsync_ && RasterisesOnCpu(renderer_)) {
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
+        if (!vsync_) {
+            renderer_ = OpenDefaultRenderer();
+            vsync_ = vsync && wayland_;
         }
-        Uint32 format = SDL_PIXELFORMAT_RGB888;
-        if (!renderer_) {
-            SDL_Surface* surface = SDL_GetWindowSurface(window_);
-            if (surface && surface->format->BytesPerPixel == 4) {
-                format = surface->format->format;
-            } else {
-                renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-                if (!renderer_) return false;
-            }
-        }
+        if (!renderer_ && !surfaceFormat_) return false;
         // Only a texture needs the 32-bit frame kept up to date with every picture.
-        presentation_ =
-            std::make_unique<WindowPresentation>(FormatOf(format), renderer_ != nullptr);
+        presentation_ = std::make_unique<WindowPresentation>(
+            renderer_ ? *FormatOf(SDL_PIXELFORMAT_RGB888) : *surfaceFormat_, renderer_ != nullptr);
         SDL_StartTextInput();
         return true;
     }
@@ -152,8 +166,9 @@ class Window : public FrontEnd {
         if (presentation_->Take(picture)) Present();
     }
 
-    // Whether the renderer presents in step with the display's refresh.
+    // Whether pictures are presented in step with the display's refresh.
     bool Vsync() const { return vsync_; }
+    SDL_Window* Handle() const { return window_; }
 
     // Moves the window's input to the PC while the program runs.
     void PollKeys(Keyboard& keyboard) override { MoveInput(keyboard); }
@@ -168,6 +183,7 @@ class Window : public FrontEnd {
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
+                    CheckForLostDisplay();
                     keys.RaiseBreak();
                     break;
                 case SDL_KEYDOWN: {
@@ -208,7 +224,7 @@ class Window : public FrontEnd {
     // While Pause holds the PC: a short nap between polls (see ShowUntilDismissed), and the
     // window drawn again if it was exposed or resized meanwhile.
     void WaitForKeys() override {
-        if (presentation_->RepaintPending()) Present();
+        if (presentation_->RepaintPending() || (wayland_ && wayland_->Behind())) Present();
         SDL_Delay(20);
     }
 
@@ -240,7 +256,10 @@ class Window : public FrontEnd {
 
     // The credits are on the screen: whether this event ends them (a key, closing the window).
     bool Dismisses(const SDL_Event& event) {
-        if (event.type == SDL_QUIT) return true;
+        if (event.type == SDL_QUIT) {
+            CheckForLostDisplay();
+            return true;
+        }
         if (event.type == SDL_WINDOWEVENT) OnWindowEvent(event.window);
         if (event.type != SDL_KEYDOWN || event.key.repeat) return false;
         // The key that ended the demo may still be held: only a new press counts.
@@ -263,7 +282,26 @@ class Window : public FrontEnd {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 
-    // A GL whose renderer string names one of Mesa's CPU rasterisers.
+    // A graphics processor scales the picture for nothing. Without one (a GL that rasterises on
+    // the CPU) the window's own surface is cheaper: only what changed is scaled and sent; on
+    // Wayland, where SDL offers none, a surface of ours. Where there is no surface that can be
+    // painted (a 30-bit X display), any renderer beats none. Null: the surface is painted.
+    SDL_Renderer* OpenDefaultRenderer() {
+        SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer && !RasterisesOnCpu(renderer)) return renderer;
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window_))
+            surfaceFormat_ = FormatOf(surface->format->format);
+        else if ((wayland_ = WaylandSurface::Open(window_)))
+            surfaceFormat_ = WaylandSurface::Format();
+        if (surfaceFormat_) return nullptr;
+        renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        return renderer;
+    }
+
+    // A renderer without a graphics processor: SDL's own, or a GL whose renderer string names
+    // one of Mesa's CPU rasterisers.
     static bool RasterisesOnCpu(SDL_Renderer* renderer) {
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
@@ -286,10 +324,17 @@ class Window : public FrontEnd {
             presentation_->Presented();
             return;
         }
+        bool whole = false;
+        if (wayland_) {
+            int width, height;
+            SDL_GetWindowSizeInPixels(window_, &width, &height);
+            if (wayland_->Resize(width, height)) presentation_->RepaintAll();
+            wayland_->Commit(presentation_->Paint(wayland_->Memory(), whole), whole, vsync_);
+            return;
+        }
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        bool whole = false;
         const std::vector<SDL_Rect>& written = presentation_->Paint(
             {static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch},
             whole);
@@ -342,6 +387,8 @@ class Window : public FrontEnd {
     SDL_Renderer* renderer_ = nullptr;  // none: the window's surface, scaled by ScaleInto
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
+    std::optional<PixelFormat> surfaceFormat_;  // the window's surface, when it is painted
+    std::unique_ptr<WaylandSurface> wayland_;   // that surface on Wayland
     std::unique_ptr<WindowPresentation> presentation_;
     bool vsync_ = false;
 };
@@ -397,11 +444,11 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
             return NoWindow;
         }
         SetLostDisplayStatus(255);
-        WatchForLostDisplay();
+        WatchForLostDisplay(window.Handle());
         if (options.Vsync && !window.Vsync())
             std::fputs(
-                "cube: the display offers no vsync here; pictures follow the demo's "
-                "own refresh\n",
+                "cube: --vsync: nothing here waits for the display's refresh (nothing does without "
+                "a graphics processor); pictures follow the demo's own refresh\n",
                 stderr);
         code = window.Vsync() ? RunPaced(pc, entry, window) : Run(pc, entry, window);
     }

@@ -19,21 +19,24 @@ int FirstCovering(int source, int to, int from) {
 
 // Copies count pixels to memory that the display server reads. Streaming stores spare fetching
 // each line of it into the cache first, which is most of the cost of an ordinary copy here.
-void StreamPixels(uint32_t* to, const uint32_t* from, size_t count) {
+template <typename Stored>
+void StreamPixels(Stored* to, const Stored* from, size_t count) {
 #ifdef __SSE2__
+    constexpr size_t Vector = 16 / sizeof(Stored);
     size_t i = 0;
     for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15); ++i) to[i] = from[i];
-    for (; i + 4 <= count; i += 4)
+    for (; i + Vector <= count; i += Vector)
         _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     for (; i < count; ++i) to[i] = from[i];
 #else
-    std::memcpy(to, from, count * sizeof(uint32_t));
+    std::memcpy(to, from, count * sizeof(Stored));
 #endif
 }
 
-uint32_t* Row(const Surface32& surface, int y) {
-    return reinterpret_cast<uint32_t*>(surface.Pixels + size_t(y) * size_t(surface.Pitch));
+template <typename Stored>
+Stored* Row(const Surface& surface, int y) {
+    return reinterpret_cast<Stored*>(surface.Pixels + size_t(y) * size_t(surface.Pitch));
 }
 
 // The part of a surface that a part of the frame (in frame coordinates) maps onto, when the
@@ -48,20 +51,21 @@ SDL_Rect ScaledRect(const SDL_Rect& part, const SDL_Rect& area, int width, int h
 
 // Scales the part of the frame into the surface, mapped as the whole frame maps onto area.
 // The stores may be streamed: they are fenced before the server is told to read.
+template <typename Stored>
 void ScaleInto(const Frame32& frame, const SDL_Rect& part, const SDL_Rect& area,
-               const Surface32& surface, std::vector<int>& columns, std::vector<uint32_t>& row) {
+               const Surface& surface, std::vector<int>& columns, std::vector<Stored>& row) {
     SDL_Rect to = ScaledRect(part, area, frame.Width, frame.Height);
     columns.resize(size_t(to.w));
     row.resize(columns.size());
     for (int x = 0; x < to.w; ++x) columns[size_t(x)] = (to.x - area.x + x) * frame.Width / area.w;
     int previousSource = -1;
     for (int y = to.y - area.y; y < to.y - area.y + to.h; ++y) {
-        uint32_t* out = Row(surface, area.y + y) + to.x;
+        Stored* out = Row<Stored>(surface, area.y + y) + to.x;
         // Taller output rows repeat the one above: each source row is widened once.
         int source = y * frame.Height / area.h;
         if (source != previousSource) {
             const uint32_t* from = frame.Pixels.data() + size_t(source) * frame.Width;
-            for (size_t i = 0; i < columns.size(); ++i) row[i] = from[columns[i]];
+            for (size_t i = 0; i < columns.size(); ++i) row[i] = Stored(from[columns[i]]);
             previousSource = source;
         }
         StreamPixels(out, row.data(), row.size());
@@ -71,16 +75,17 @@ void ScaleInto(const Frame32& frame, const SDL_Rect& part, const SDL_Rect& area,
 // A run along one row of a mode 13h picture into the surface, when each picture column is a
 // whole number of surface columns wide. Runs are short, mostly a few pixels along an edge: their
 // pixels are stored straight, as streaming part of a line costs more than fetching it.
+template <typename Stored>
 void ScaleRun(const uint8_t* pixels, const uint32_t* palette, const SDL_Rect& run,
-              const SDL_Rect& area, const Surface32& surface) {
+              const SDL_Rect& area, const Surface& surface) {
     const int across = area.w / PictureWidth;
     const int y0 = FirstCovering(run.y, area.h, PictureHeight);
     const int y1 = FirstCovering(run.y + 1, area.h, PictureHeight);
     const uint8_t* from = pixels + run.y * PictureWidth + run.x;
     for (int y = y0; y < y1; ++y) {
-        uint32_t* out = Row(surface, area.y + y) + area.x + run.x * across;
+        Stored* out = Row<Stored>(surface, area.y + y) + area.x + run.x * across;
         for (int i = 0; i < run.w; ++i) {
-            uint32_t pixel = palette[from[i]];
+            Stored pixel = Stored(palette[from[i]]);
             for (int k = 0; k < across; ++k) *out++ = pixel;
         }
     }
@@ -139,31 +144,18 @@ SDL_Rect WindowPresentation::Changed() const {
     return changed;
 }
 
-const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface32& surface, bool& whole) {
+const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface& surface, bool& whole) {
     SDL_Rect changed = repaint_ ? SDL_Rect{0, 0, frame_.Width, frame_.Height} : changed_;
     SDL_Rect area = PictureArea(surface.Width, surface.Height);
     whole = repaint_;
-    if (repaint_) {
-        const uint32_t black = format_.Pixel(0, 0, 0);
-        for (int y = 0; y < surface.Height; ++y) std::fill_n(Row(surface, y), surface.Width, black);
-    }
     if (repaint_ || bands_.empty()) {
         bands_.assign(1, changed);
         runs_.assign(1, changed);
     }
-    // Runs straight from shown_ where the columns scale whole, else through frame_.
-    bool straight = frameBehind_ && area.w % PictureWidth == 0 && !repaint_;
-    if (frameBehind_ && !straight) {
-        for (size_t i = 0; i < shown_.Pixels.size(); ++i)
-            frame_.Pixels[i] = palette_[shown_.Pixels[i]];
-        frameBehind_ = false;
-    }
-    for (const SDL_Rect& run : runs_) {
-        if (straight)
-            ScaleRun(shown_.Pixels.data(), palette_, run, area, surface);
-        else
-            ScaleInto(frame_, run, area, surface, columns_, row_);
-    }
+    if (format_.Bytes == 2)
+        PaintAs(surface, area, row16_);
+    else
+        PaintAs(surface, area, row_);
 #ifdef __SSE2__
     _mm_sfence();  // the streamed stores are done before the server is told to read them
 #endif
@@ -174,6 +166,29 @@ const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface32& surface,
     }
     repaint_ = false;
     return written_;
+}
+
+template <typename Stored>
+void WindowPresentation::PaintAs(const Surface& surface, const SDL_Rect& area,
+                                 std::vector<Stored>& row) {
+    if (repaint_) {
+        const Stored black = Stored(format_.Pixel(0, 0, 0));
+        for (int y = 0; y < surface.Height; ++y)
+            std::fill_n(Row<Stored>(surface, y), surface.Width, black);
+    }
+    // Runs straight from shown_ where the columns scale whole, else through frame_.
+    bool straight = frameBehind_ && area.w % PictureWidth == 0 && !repaint_;
+    if (frameBehind_ && !straight) {
+        for (size_t i = 0; i < shown_.Pixels.size(); ++i)
+            frame_.Pixels[i] = palette_[shown_.Pixels[i]];
+        frameBehind_ = false;
+    }
+    for (const SDL_Rect& run : runs_) {
+        if (straight)
+            ScaleRun<Stored>(shown_.Pixels.data(), palette_, run, area, surface);
+        else
+            ScaleInto(frame_, run, area, surface, columns_, row);
+    }
 }
 
 // The whole picture through the shared renderer.

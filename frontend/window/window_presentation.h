@@ -17,25 +17,28 @@
 // whole multiple of the picture's where that fits, centred; the rest stays black.
 SDL_Rect PictureArea(int width, int height);
 
-// The layout of a 32-bit pixel of the output.
+// The layout of a pixel of the output: 32 bits, or 16 on a 16-bit display, whose components
+// keep only the high bits of each 8-bit level (5, 6 and 5 of them).
 struct PixelFormat {
     int RedShift = 16, GreenShift = 8, BlueShift = 0;
     uint32_t Opaque = 0;  // the alpha bits, all set
+    int Bytes = 4;
+    int RedLoss = 0, GreenLoss = 0, BlueLoss = 0;  // the low bits dropped from each level
 
     uint32_t Pixel(uint8_t red, uint8_t green, uint8_t blue) const {
-        return Opaque | uint32_t(red) << RedShift | uint32_t(green) << GreenShift |
-               uint32_t(blue) << BlueShift;
+        return Opaque | uint32_t(red >> RedLoss) << RedShift |
+               uint32_t(green >> GreenLoss) << GreenShift | uint32_t(blue >> BlueLoss) << BlueShift;
     }
 };
 
-// The picture on show as 32-bit pixels in the output's format.
+// The picture on show as pixels in the output's format, each held in 32 bits.
 struct Frame32 {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
 };
 
-// Memory of 32-bit pixels that the presentation paints: rows Pitch bytes apart.
-struct Surface32 {
+// Memory of pixels in the output's format that the presentation paints: rows Pitch bytes apart.
+struct Surface {
     uint8_t* Pixels = nullptr;
     int Width = 0, Height = 0, Pitch = 0;
 };
@@ -55,7 +58,7 @@ class WindowPresentation {
 
     // Paints what changed since the last paint onto the surface. Returns the parts of the
     // surface that changed, or sets `whole` when all of it may have.
-    const std::vector<SDL_Rect>& Paint(const Surface32& surface, bool& whole);
+    const std::vector<SDL_Rect>& Paint(const Surface& surface, bool& whole);
 
     // For a texture: the frame, and the part of it that changed since it was last presented.
     const Frame32& Frame() const { return frame_; }
@@ -70,6 +73,8 @@ class WindowPresentation {
     SDL_Rect Convert(const Picture& picture, bool cursor, bool blink);
     SDL_Rect ConvertRows(int y0, int y1);
     SDL_Rect ConvertChangedPixels(const Picture& picture);
+    template <typename Stored>
+    void PaintAs(const Surface& surface, const SDL_Rect& area, std::vector<Stored>& row);
 
     PixelFormat format_;
     bool keepFrame_;
@@ -78,6 +83,7 @@ class WindowPresentation {
     uint32_t palette_[256] = {};
     std::vector<int> columns_;
     std::vector<uint32_t> row_;
+    std::vector<uint16_t> row16_;
     SDL_Rect changed_{0, 0, 0, 0};   // the part of the frame that changed, without the bands
     std::vector<SDL_Rect> bands_;    // changed bands of rows of the frame (mode 13h)
     std::vector<SDL_Rect> runs_;     // the frame's parts to scale again: rows or runs

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "program/driver/driver.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -26,6 +27,38 @@ TEST(PictureRelay, TheNewestPictureOnce) {
     ASSERT_TRUE(relay.TakePicture(taken, 0ms));
     EXPECT_EQ(taken.Refresh, 3u) << "the pictures in between are never shown";
     EXPECT_FALSE(relay.TakePicture(taken, 0ms)) << "nor one twice";
+}
+
+// The demo itself on the program's side and the window's side taking pictures at its own pace:
+// they come in the order shown. Then Escape, and the window takes nothing until the program has
+// ended: of the frames and the credits shown meanwhile it gets the credits screen the program
+// left.
+TEST(PictureRelay, TheWindowEndsOnTheScreenTheProgramLeft) {
+    PictureRelay relay;
+    TestPc pc;
+    int code = -1;
+    std::thread program([&] { code = ::Run(pc.pc, MainProgram, relay); });
+    Picture picture;
+    uint64_t last = 0;
+    bool ordered = true;
+    for (int taken = 0; taken < 5; std::this_thread::sleep_for(1ms)) {
+        if (!relay.TakePicture(picture, 5ms)) continue;
+        ordered = ordered && (taken++ == 0 || picture.Refresh > last);
+        last = picture.Refresh;
+    }
+    relay.Push({0x01, 27});
+    for (int i = 0; i < 2000 && !relay.Ended(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(relay.Ended());
+    bool taken = relay.TakePicture(picture, 0ms);
+    Picture left;
+    pc.pc.vga.Snapshot(left);
+    relay.Dismiss();
+    program.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ordered) << "a picture came across after a newer one";
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(picture.Graphics);
+    EXPECT_TRUE(picture.Text == left.Text) << "the last picture is not the credits";
 }
 
 TEST(PictureRelay, KeysAndTheBreakGoAcrossOnce) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,20 @@ const Demo& DemoPictures() {
 
 // Black is not zero here, so that a border left unpainted shows.
 const PixelFormat Format{16, 8, 0, 0xFF000000};
-constexpr uint32_t Garbage = 0x12345678;
+// A 16-bit display's: 5, 6 and 5 bits.
+const PixelFormat Format16{11, 5, 0, 0, 2, 3, 2, 3};
+constexpr uint8_t Garbage = 0x5A;
 
-struct Memory {
-    int width, height;
-    std::vector<uint32_t> pixels;
-    Memory(int w, int h) : width(w), height(h), pixels(size_t(w) * h, Garbage) {}
-    Surface32 Surface() {
-        return {reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4};
+struct Canvas {
+    int width, height, bytes;
+    std::vector<uint8_t> pixels;
+    Canvas(int w, int h, const PixelFormat& format)
+        : width(w), height(h), bytes(format.Bytes), pixels(size_t(w) * h * bytes, Garbage) {}
+    Surface Memory() { return {pixels.data(), width, height, width * bytes}; }
+    uint32_t At(int x, int y) const {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, &pixels[(size_t(y) * width + x) * bytes], size_t(bytes));
+        return pixel;
     }
 };
 
@@ -84,38 +91,88 @@ std::vector<std::pair<std::string, std::vector<Picture>>> Sequences() {
 }
 
 TEST(WindowPresentation, PaintingWhatChangedEqualsPaintingWhole) {
-    for (Size size : Sizes) {
-        for (const auto& [name, pictures] : Sequences()) {
-            SCOPED_TRACE(name + " at " + std::to_string(size.width) + " x " +
-                         std::to_string(size.height));
-            WindowPresentation shown(Format, false);
-            Memory after(size.width, size.height);
-            bool whole = false;
-            for (size_t i = 0; i + 1 < pictures.size(); ++i)
-                if (shown.Take(pictures[i])) shown.Paint(after.Surface(), whole);
-            Memory before = after;
-            std::vector<SDL_Rect> written;
-            whole = false;
-            if (shown.Take(pictures.back())) written = shown.Paint(after.Surface(), whole);
+    for (const PixelFormat& format : {Format, Format16}) {
+        for (Size size : Sizes) {
+            for (const auto& [name, pictures] : Sequences()) {
+                SCOPED_TRACE(name + " at " + std::to_string(size.width) + " x " +
+                             std::to_string(size.height) + ", " + std::to_string(format.Bytes * 8) +
+                             " bits");
+                WindowPresentation shown(format, false);
+                Canvas after(size.width, size.height, format);
+                bool whole = false;
+                for (size_t i = 0; i + 1 < pictures.size(); ++i)
+                    if (shown.Take(pictures[i])) shown.Paint(after.Memory(), whole);
+                Canvas before = after;
+                std::vector<SDL_Rect> written;
+                whole = false;
+                if (shown.Take(pictures.back())) written = shown.Paint(after.Memory(), whole);
 
-            WindowPresentation fresh(Format, false);
-            Memory expected(size.width, size.height);
-            ASSERT_TRUE(fresh.Take(pictures.back()));
-            bool freshWhole = false;
-            fresh.Paint(expected.Surface(), freshWhole);
-            EXPECT_TRUE(freshWhole);
+                WindowPresentation fresh(format, false);
+                Canvas expected(size.width, size.height, format);
+                ASSERT_TRUE(fresh.Take(pictures.back()));
+                bool freshWhole = false;
+                fresh.Paint(expected.Memory(), freshWhole);
+                EXPECT_TRUE(freshWhole);
 
-            int wrong = 0, unreported = 0;
-            for (int y = 0; y < size.height; ++y) {
-                for (int x = 0; x < size.width; ++x) {
-                    size_t i = size_t(y) * size.width + x;
-                    wrong += after.pixels[i] != expected.pixels[i];
-                    if (!whole && after.pixels[i] != before.pixels[i] && !Inside(written, x, y))
-                        ++unreported;
+                int wrong = 0, unreported = 0;
+                for (int y = 0; y < size.height; ++y) {
+                    for (int x = 0; x < size.width; ++x) {
+                        wrong += after.At(x, y) != expected.At(x, y);
+                        if (!whole && after.At(x, y) != before.At(x, y) && !Inside(written, x, y))
+                            ++unreported;
+                    }
                 }
+                EXPECT_EQ(wrong, 0) << "pixels that differ from a whole painting";
+                EXPECT_EQ(unreported, 0) << "changed pixels outside the parts reported";
             }
-            EXPECT_EQ(wrong, 0) << "pixels that differ from a whole painting";
-            EXPECT_EQ(unreported, 0) << "changed pixels outside the parts reported";
+        }
+    }
+}
+
+// Every pixel of a painting is the monitor's colour of the picture's pixel that it shows, laid
+// out as the output wants it: 8 bits to a component in either order, or the high bits of each
+// on a 16-bit display. A frame whose palette has every component different, and the credits.
+TEST(WindowPresentation, EachPixelHasItsColourInTheOutputsLayout) {
+    Picture coloured = DemoPictures().frames.back();
+    for (int i = 0; i < 768; ++i) coloured.Dac[size_t(i)] = uint8_t(i * (i % 3 + 3) % 64);
+    struct Layout {
+        const char* name;
+        PixelFormat format;
+        uint32_t (*pack)(const uint8_t* rgb);
+    } layouts[] = {
+        {"XRGB",
+         {16, 8, 0, 0},
+         [](const uint8_t* c) { return uint32_t(c[0] << 16 | c[1] << 8 | c[2]); }},
+        {"ABGR",
+         {0, 8, 16, 0xFF000000},
+         [](const uint8_t* c) { return uint32_t(0xFF000000u | c[2] << 16 | c[1] << 8 | c[0]); }},
+        {"RGB565", Format16,
+         [](const uint8_t* c) {
+             return uint32_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3);
+         }},
+    };
+    for (const Picture& picture : {coloured, DemoPictures().credits}) {
+        RgbImage want;
+        RenderPicture(picture, CursorPhase(picture.Refresh), BlinkPhase(picture.Refresh), want);
+        for (const Layout& layout : layouts) {
+            for (Size size : {Size{960, 720}, Size{800, 600}}) {
+                SCOPED_TRACE(std::string(layout.name) + " at " + std::to_string(size.width) +
+                             (picture.Graphics ? ", mode 13h" : ", text"));
+                WindowPresentation shown(layout.format, false);
+                Canvas painted(size.width, size.height, layout.format);
+                bool whole = false;
+                ASSERT_TRUE(shown.Take(picture));
+                shown.Paint(painted.Memory(), whole);
+                SDL_Rect area = PictureArea(size.width, size.height);
+                int wrong = 0;
+                for (int y = area.y; y < area.y + area.h; ++y)
+                    for (int x = area.x; x < area.x + area.w; ++x) {
+                        size_t source = size_t((y - area.y) * want.Height / area.h) * want.Width +
+                                        size_t((x - area.x) * want.Width / area.w);
+                        wrong += painted.At(x, y) != layout.pack(&want.Pixels[source * 3]);
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
         }
     }
 }

@@ -1,11 +1,7 @@
-// `cube` in its window on a virtual X display of its own: what the window shows, and how the
-// program ends. Keys go in through xdotool, pictures come out through ImageMagick's import.
-#include <fcntl.h>
+// `cube` in its window on a display of its own (an X server or a Wayland compositor): what the
+// window shows, and how the program ends. The display is that of tests/window/test_display.h.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -31,149 +28,67 @@
 #include "render/screen.h"
 #include "tests/support/png_decode.h"
 #include "tests/support/support.h"
-#include "tests/window/close_request.h"
-
-extern char** environ;
+#include "tests/window/test_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> Argv(std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
+// What a display of the given depth shows of a colour: below 24 bits, only the high bits.
+std::array<uint8_t, 3> AsShown(std::array<uint8_t, 3> colour, int depth) {
+    if (depth == 16)
+        return {uint8_t(colour[0] & 0xF8), uint8_t(colour[1] & 0xFC), uint8_t(colour[2] & 0xF8)};
+    return colour;
 }
 
-// A child process that is killed if the test leaves it running.
-class Child {
-  public:
-    // keepFd 2 keeps the test's stderr; errors: a file for the child's stderr instead. env: more
-    // variables for the child alone.
-    explicit Child(std::vector<std::string> args, int keepFd = -1, const std::string& errors = "",
-                   std::vector<std::string> env = {}) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        int null = open("/dev/null", O_RDONLY);
-        posix_spawn_file_actions_adddup2(&actions, null, 0);
-        if (!errors.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        else if (keepFd < 0)
-            posix_spawn_file_actions_adddup2(&actions, null, 2);
-        auto argv = Argv(args);
-        for (char** e = environ; *e; ++e) env.push_back(*e);
-        auto envp = Argv(env);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(null);
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return pid_; }
-    // The exit code, or nothing if it has not ended within the time.
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        auto end = Clock::now() + limit;
-        while (!status_ && pid_ > 0) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() > end) break;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// Runs a short command; its standard output, or nothing if it failed or overran its time.
-std::optional<std::string> Shell(const std::string& command, int seconds = 10) {
-    std::string line = "timeout " + std::to_string(seconds) + " " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+// The monitor's colour of a DAC entry.
+std::array<uint8_t, 3> DacColour(const std::array<uint8_t, 768>& dac, int i) {
+    return {DacLevel(dac[size_t(i) * 3]), DacLevel(dac[size_t(i) * 3 + 1]),
+            DacLevel(dac[size_t(i) * 3 + 2])};
 }
 
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Shell("which Xvfb xdotool import >/dev/null"))
-            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is missing";
-        // Xvfb picks a free display and tells its number through the pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                                 "-screen", "0", "1280x1024x24", "-nolisten",
-                                                 "tcp"});
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        auto end = Clock::now() + 20s;
-        while (Clock::now() < end && number.find('\n') == std::string::npos) {
-            if (poll(&ready, 1, 200) <= 0) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        display_ = ":" + number.substr(0, number.find('\n'));
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
+        display_ = MakeTestDisplay(Depth());
+        std::string failed = display_->Start();
+        ASSERT_EQ(failed, "");
     }
+
+    virtual int Depth() const { return 24; }
 
     // Starts cube and waits for its window. errors: a file for its stderr; env: more variables.
     void StartCube(const std::string& errors = "", std::vector<std::string> env = {},
                    const std::vector<std::string>& options = {}) {
         // Under the sanitizers the system's display libraries leave leaks that are not ours.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        for (const std::string& variable : display_->Environment()) env.push_back(variable);
         std::vector<std::string> args{CUBE, "--window"};
         args.insert(args.end(), options.begin(), options.end());
-        cube_.emplace(args, 2, errors, std::move(env));
-        auto id = Shell("xdotool search --sync --name '^cube$'", 20);
-        ASSERT_TRUE(id && !id->empty()) << "no window appeared";
-        window_ = id->substr(0, id->find('\n'));
+        cube_.emplace(
+            display_->Command(args),
+            Child::Options{
+                .keepFd = 2, .errors = errors, .env = std::move(env), .unset = display_->Unset()});
+        ASSERT_TRUE(display_->FindWindow()) << "no window appeared";
     }
 
+    // The window's inside as the display shows it, in the colours it can show.
     Shot Screenshot() {
-        Shot shot;
-        std::string file =
-            ::testing::TempDir() + "cube-window-" + std::to_string(getpid()) + ".ppm";
-        if (!Shell("import -window " + window_ + " -depth 8 ppm:" + file)) return shot;
-        std::ifstream in(file, std::ios::binary);
-        std::string magic;
-        int maximum;
-        in >> magic >> shot.Width >> shot.Height >> maximum;
-        in.get();
-        if (magic != "P6" || maximum != 255) return Shot{};
-        shot.Rgb.resize(size_t(shot.Width) * shot.Height * 3);
-        in.read(reinterpret_cast<char*>(shot.Rgb.data()), std::streamsize(shot.Rgb.size()));
-        std::remove(file.c_str());
+        Shot shot = display_->Screenshot();
+        for (size_t i = 0; i + 2 < shot.Rgb.size(); i += 3) {
+            auto shown = AsShown({shot.Rgb[i], shot.Rgb[i + 1], shot.Rgb[i + 2]}, Depth());
+            std::copy(shown.begin(), shown.end(), shot.Rgb.begin() + std::ptrdiff_t(i));
+        }
         return shot;
     }
 
     // The distinct colours of the face ramp (DAC entries 1..16) found in a screenshot.
-    static int RampColours(const Shot& shot) {
+    int RampColours(const Shot& shot) const {
         std::set<std::array<uint8_t, 3>> ramp, seen;
         for (int i = 1; i <= 16; ++i)
-            ramp.insert({DacLevel(uint8_t(4 * i)), 0, DacLevel(uint8_t(63 - 4 * i))});
+            ramp.insert(
+                AsShown({DacLevel(uint8_t(4 * i)), 0, DacLevel(uint8_t(63 - 4 * i))}, Depth()));
         for (int y = 0; y < shot.Height; y += 2)
             for (int x = 0; x < shot.Width; x += 2)
                 if (ramp.count(shot.At(x, y))) seen.insert(shot.At(x, y));
@@ -206,28 +121,13 @@ class WindowTest : public ::testing::Test {
         return false;
     }
 
-    bool Key(const std::string& keys) {
-        return bool(Shell("xdotool key --window " + window_ + " " + keys));
-    }
+    bool Key(const std::string& keys) { return display_->Key(keys); }
 
     // What a window manager does when its close button is pressed.
-    void Close() { ASSERT_TRUE(SendCloseRequest(display_.c_str(), std::stoul(window_))); }
+    void Close() { ASSERT_TRUE(display_->Close()); }
 
-    // Takes the display away from under the window: the server ends, the window's connection is
-    // killed, or another client destroys the window.
-    void LoseDisplay(const std::string& how) {
-        if (how == "ServerGone") {
-            kill(server_->Pid(), SIGTERM);
-            server_->Wait(10s);
-        } else if (how == "ConnectionKilled") {
-            ASSERT_TRUE(KillClientOf(display_.c_str(), std::stoul(window_)));
-        } else {
-            ASSERT_TRUE(DestroyWindowOf(display_.c_str(), std::stoul(window_)));
-        }
-    }
-
-    std::optional<Child> server_, cube_;
-    std::string display_, window_;
+    std::unique_ptr<TestDisplay> display_;
+    std::optional<Child> cube_;
 };
 
 // The final text screen as the program leaves it, worked out on the virtual PC.
@@ -272,7 +172,7 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
                     continue;  // the cursor blinks there
                 auto want = &expected.Pixels[(size_t(y) * TextWidth + x) * 3];
                 auto got = shot.At(int((x + 0.5) * 960 / 720), int((y + 0.5) * 720 / 400));
-                if (got != std::array<uint8_t, 3>{want[0], want[1], want[2]}) {
+                if (got != AsShown({want[0], want[1], want[2]}, Depth())) {
                     if (!wrong++) first = std::to_string(x) + "," + std::to_string(y);
                 }
             }
@@ -285,6 +185,32 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_FALSE(cube_->Wait(500ms));
     Key("space");  // ends it before the key's release, which xdotool then fails to send
     EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
+// The part of a screenshot that the 4:3 picture takes in a window of its size: the largest whole
+// multiple of 320 x 240 that fits, centred, or all that fits at 4:3 in one smaller than that.
+struct Area {
+    int X, Y, Width, Height;
+};
+Area PictureAreaOf(const Shot& shot) {
+    int width = Picture::Width, height = Picture::Width * 3 / 4;
+    for (int k = 1; Picture::Width * (k + 1) <= shot.Width && height / k * (k + 1) <= shot.Height;
+         ++k)
+        width = Picture::Width * (k + 1), height = Picture::Width * 3 / 4 * (k + 1);
+    if (width > shot.Width || height > shot.Height) {
+        width = std::min(shot.Width, shot.Height * 4 / 3), height = width * 3 / 4;
+    }
+    return {(shot.Width - width) / 2, (shot.Height - height) / 2, width, height};
+}
+
+Shot Crop(const Shot& shot, const Area& area) {
+    Shot part;
+    part.Width = area.Width, part.Height = area.Height;
+    for (int y = area.Y; y < area.Y + area.Height; ++y) {
+        auto row = shot.Rgb.begin() + std::ptrdiff_t((size_t(y) * shot.Width + area.X) * 3);
+        part.Rgb.insert(part.Rgb.end(), row, row + std::ptrdiff_t(area.Width) * 3);
+    }
+    return part;
 }
 
 // CPU seconds the process has used, from /proc.
@@ -336,8 +262,8 @@ TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
 // nothing else: the demo goes on, and on the credits it does not dismiss them. The credits'
 // screenshot is the renderer's picture of them at 1280 x 960.
 TEST_F(WindowTest, PrtScSavesTheScreen) {
-    std::string folder = ::testing::TempDir() + "cube-prtsc-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder.data()));
+    std::string folder = display_->Folder();
+    ASSERT_FALSE(folder.empty());
     std::string errors = folder + "/stderr";
     char here[4096];
     ASSERT_TRUE(getcwd(here, sizeof here));
@@ -459,37 +385,49 @@ TEST_F(WindowTest, IgnoredBreakSignalsStayIgnored) {
 }
 
 // A lost display ends the demo at once with 255, as a hang-up does, and once the demo has ended
-// (the credits on the screen) with the demo's 0; one line on stderr, not the display library's
-// report, each time.
+// (the credits on the screen) with the demo's 0; one line on stderr in plain words, not the
+// display library's report, each time. With --vsync as well, where the program runs on a thread
+// of its own (or, with nothing to wait for the display, says so first).
 class WindowLossTest : public WindowTest,
-                       public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+                       public ::testing::WithParamInterface<std::tuple<std::string, bool, bool>> {};
 
 TEST_P(WindowLossTest, EndsWithOneLine) {
-    auto [how, afterCredits] = GetParam();
+    auto [how, afterCredits, vsync] = GetParam();
     std::string errors = ::testing::TempDir() + "cube-window-errors-" + std::to_string(getpid());
-    StartCube(errors);
+    StartCube(errors, {}, vsync ? std::vector<std::string>{"--vsync"} : std::vector<std::string>{});
     WaitForCube();
     if (afterCredits) {
         ASSERT_TRUE(Key("Escape"));
         ASSERT_TRUE(WaitForText()) << "the credits never showed";
     }
-    LoseDisplay(how);
+    ASSERT_TRUE(display_->Lose(how));
     EXPECT_EQ(cube_->Wait(10s), afterCredits ? 0 : 255);
     std::ifstream in(errors);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    bool saidNoVsync = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("cube: --vsync: ", 0) == 0)
+            saidNoVsync = true;
+        else
+            lines.push_back(line);
+    }
     std::remove(errors.c_str());
+    EXPECT_EQ(saidNoVsync, vsync && !display_->PacesPictures())
+        << "--vsync is to be refused, in one line, exactly where nothing waits for the refresh";
     ASSERT_EQ(lines.size(), 1u) << "stderr: " << (lines.empty() ? "" : lines[0]) << "...";
-    EXPECT_EQ(lines[0].rfind("cube: ", 0), 0u) << lines[0];
+    // The words come first; X's name of its error, if any, in brackets after them.
+    EXPECT_TRUE(lines[0].rfind("cube: the connection to the display was lost", 0) == 0 ||
+                lines[0].rfind("cube: the window was taken away", 0) == 0)
+        << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowLossTest,
-                         ::testing::Combine(::testing::Values("ServerGone", "ConnectionKilled",
-                                                              "WindowDestroyed"),
+                         ::testing::Combine(::testing::ValuesIn(LossWays()), ::testing::Bool(),
                                             ::testing::Bool()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "AfterTheCredits" : "WhileRunning");
+                             return std::get<0>(info.param) +
+                                    (std::get<1>(info.param) ? "AfterTheCredits" : "WhileRunning") +
+                                    (std::get<2>(info.param) ? "Vsync" : "");
                          });
 
 // One period of the demo's motion (the angles come round again after 256 frames) from given start
@@ -558,44 +496,47 @@ int64_t HundredthsNow() {
 }
 
 // The face palette's colour of every index the demo draws with (0..16), as the monitor shows it.
-std::map<std::array<uint8_t, 3>, uint8_t> ColourIndices(const std::array<uint8_t, 768>& dac) {
+std::map<std::array<uint8_t, 3>, uint8_t> ColourIndices(const std::array<uint8_t, 768>& dac,
+                                                        int depth) {
     std::map<std::array<uint8_t, 3>, uint8_t> indices;
-    for (int i = 16; i >= 0; --i)
-        indices[{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]), DacLevel(dac[i * 3 + 2])}] =
-            uint8_t(i);
+    for (int i = 16; i >= 0; --i) indices[AsShown(DacColour(dac, i), depth)] = uint8_t(i);
     return indices;
 }
 
-// What a 960 x 720 screenshot shows as a mode 13h picture: the palette index of each pixel,
-// read in the middle of the dots the pixel covers. Empty when a colour is none of the face
-// palette's, or when any dot differs from the colour of the pixel that nearest-neighbour scaling
-// maps it to: scaling by the dots' first edges (the window's own) or by their centres (a
-// renderer's texture), the two differing in which dot rows go with which picture row.
+// What a screenshot shows as a mode 13h picture: the palette index of each pixel. Empty when a
+// colour is none of the face palette's, or when any dot differs from the colour of the pixel
+// that nearest-neighbour scaling maps it to: scaling by the dots' first edges (the window's own)
+// or by their centres (a renderer's texture), the two differing in which dot rows go with which
+// picture row. Each pixel is read from the first dot that the scaling maps to it.
 std::vector<uint8_t> ShownPicture(const Shot& shot,
                                   const std::map<std::array<uint8_t, 3>, uint8_t>& indices,
-                                  const std::array<uint8_t, 768>& dac) {
-    std::vector<uint8_t> picture(size_t(Picture::Width) * Picture::Height);
-    for (int y = 0; y < Picture::Height; ++y) {
-        int row = (2 * y + 1) * shot.Height / (2 * Picture::Height);
-        for (int x = 0; x < Picture::Width; ++x) {
-            int column = (2 * x + 1) * shot.Width / (2 * Picture::Width);
-            auto found = indices.find(shot.At(column, row));
-            if (found == indices.end()) return {};
-            picture[size_t(y) * Picture::Width + x] = found->second;
-        }
-    }
+                                  const std::array<uint8_t, 768>& dac, int depth) {
     for (bool centres : {false, true}) {
+        auto source = [&](int dot, int dots, int pixels) {
+            return centres ? (2 * dot + 1) * pixels / (2 * dots) : dot * pixels / dots;
+        };
+        std::vector<int> rowOf(Picture::Height, -1), columnOf(Picture::Width, -1);
+        for (int y = shot.Height - 1; y >= 0; --y)
+            rowOf[size_t(source(y, shot.Height, Picture::Height))] = y;
+        for (int x = shot.Width - 1; x >= 0; --x)
+            columnOf[size_t(source(x, shot.Width, Picture::Width))] = x;
+        if (std::count(rowOf.begin(), rowOf.end(), -1) ||
+            std::count(columnOf.begin(), columnOf.end(), -1))
+            continue;
+        std::vector<uint8_t> picture(size_t(Picture::Width) * Picture::Height);
+        for (int y = 0; y < Picture::Height; ++y)
+            for (int x = 0; x < Picture::Width; ++x) {
+                auto found = indices.find(shot.At(columnOf[size_t(x)], rowOf[size_t(y)]));
+                if (found == indices.end()) return {};
+                picture[size_t(y) * Picture::Width + x] = found->second;
+            }
         bool wrong = false;
         for (int y = 0; y < shot.Height && !wrong; ++y) {
-            int row = centres ? (2 * y + 1) * Picture::Height / (2 * shot.Height)
-                              : y * Picture::Height / shot.Height;
+            int row = source(y, shot.Height, Picture::Height);
             for (int x = 0; x < shot.Width && !wrong; ++x) {
-                int column = centres ? (2 * x + 1) * Picture::Width / (2 * shot.Width)
-                                     : x * Picture::Width / shot.Width;
-                int i = picture[size_t(row) * Picture::Width + column];
-                std::array<uint8_t, 3> want{DacLevel(dac[i * 3]), DacLevel(dac[i * 3 + 1]),
-                                            DacLevel(dac[i * 3 + 2])};
-                wrong = shot.At(x, y) != want;
+                int i = picture[size_t(row) * Picture::Width +
+                                size_t(source(x, shot.Width, Picture::Width))];
+                wrong = shot.At(x, y) != AsShown(DacColour(dac, i), depth);
             }
         }
         if (!wrong) return picture;
@@ -608,21 +549,27 @@ std::vector<uint8_t> ShownPicture(const Shot& shot,
 // when the program starts: the first picture shown is looked for in the periods of every seed
 // from the test's start to then. A screenshot taken while the window was between two frames
 // (or wrong) matches none: it is taken again, and too few matches fail the test. The same with
-// --vsync, where the window presents from a thread of its own at the display's pace.
-class WindowFramesTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+// --vsync, where the window presents from a thread of its own at the display's pace (where
+// something waits for it), and at the display's depths: on X at 16 bits the window's surface
+// holds the high bits of each colour, at 30 bits no surface is offered and a renderer draws.
+class WindowFramesTest : public WindowTest,
+                         public ::testing::WithParamInterface<std::tuple<std::string, int>> {
+  protected:
+    int Depth() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(WindowFramesTest, ShowsEachFrameThatThePcPresents) {
     const std::array<uint8_t, 768> dac = RunPeriod(0, nullptr).Dac;
-    const auto indices = ColourIndices(dac);
+    const auto indices = ColourIndices(dac, Depth());
     int64_t started = HundredthsNow();
     std::vector<std::string> options;
-    if (std::string(GetParam()) == "Vsync") options.push_back("--vsync");
+    if (std::get<0>(GetParam()) == "Vsync") options.push_back("--vsync");
     StartCube("", {"TZ=UTC"}, options);
     WaitForCube();
 
     std::vector<uint8_t> first;
     for (auto end = Clock::now() + 10s; first.empty() && Clock::now() < end;)
-        first = ShownPicture(Screenshot(), indices, dac);
+        first = ShownPicture(Screenshot(), indices, dac, Depth());
     ASSERT_FALSE(first.empty()) << "no screenshot was a whole picture of the face palette";
     int64_t seen = HundredthsNow();
     std::optional<Recorder> period;
@@ -641,7 +588,7 @@ TEST_P(WindowFramesTest, ShowsEachFrameThatThePcPresents) {
         Shot shot = Screenshot();
         ASSERT_EQ(shot.Width, 960);
         ASSERT_EQ(shot.Height, 720);
-        auto found = number.find(ShownPicture(shot, indices, dac));
+        auto found = number.find(ShownPicture(shot, indices, dac, Depth()));
         if (found == number.end()) {
             ++unmatched;
             continue;
@@ -663,6 +610,70 @@ TEST_P(WindowFramesTest, ShowsEachFrameThatThePcPresents) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pacing, WindowFramesTest, ::testing::Values("Default", "Vsync"));
+// The picture in a window of a given size: the 4:3 picture, dot for dot as nearest-neighbour
+// scaling gives it, in its area and black all around. Several screenshots may be needed, as one
+// can be taken between two frames.
+::testing::AssertionResult ShowsThePictureIn(int width, int height,
+                                             const std::function<Shot()>& screenshot) {
+    const std::array<uint8_t, 768> dac = RunPeriod(0, nullptr).Dac;
+    const auto indices = ColourIndices(dac, 24);
+    Shot shot;
+    for (auto end = Clock::now() + 10s; Clock::now() < end;) {
+        shot = screenshot();
+        if (shot.Width != width || shot.Height != height) continue;
+        Area area = PictureAreaOf(shot);
+        bool black = true;
+        for (int y = 0; y < shot.Height && black; ++y)
+            for (int x = 0; x < shot.Width && black; ++x)
+                if (x < area.X || x >= area.X + area.Width || y < area.Y ||
+                    y >= area.Y + area.Height)
+                    black = shot.At(x, y) == std::array<uint8_t, 3>{0, 0, 0};
+        if (black && !ShownPicture(Crop(shot, area), indices, dac, 24).empty())
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "no screenshot of " << width << " x " << height << " showed the picture at 4:3 (last "
+           << shot.Width << " x " << shot.Height << ")";
+}
+
+// Resizing the window keeps the picture at 4:3, as large as fits: twice the picture's width
+// with a band below, then with bands beside it, then once in a tall window.
+TEST_F(WindowTest, ResizingKeepsTheFourToThreePicture) {
+    StartCube();
+    WaitForCube();
+    for (auto [width, height] : {std::pair{800, 700}, {1100, 500}, {400, 600}}) {
+        ASSERT_TRUE(display_->Resize(width, height));
+        EXPECT_TRUE(ShowsThePictureIn(width, height, [&] { return Screenshot(); }));
+    }
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+
+#ifdef CUBE_TEST_FULL_SCREEN
+// F11 makes the window fill the screen (1280 x 1024: the picture 1280 x 960 between two bands),
+// Alt+Enter brings it back to its size. A bare X server has no window manager to do either.
+TEST_F(WindowTest, FullScreenAndBack) {
+    StartCube();
+    WaitForCube();
+    ASSERT_TRUE(Key("F11"));
+    EXPECT_TRUE(ShowsThePictureIn(1280, 1024, [&] { return Screenshot(); }));
+    ASSERT_TRUE(Key("alt+Return"));
+    EXPECT_TRUE(ShowsThePictureIn(960, 720, [&] { return Screenshot(); }));
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Pacing, WindowFramesTest,
+                         ::testing::Combine(::testing::Values("Default", "Vsync"),
+                                            ::testing::ValuesIn(DisplayDepths())),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "At" +
+                                    std::to_string(std::get<1>(info.param)) + "Bits";
+                         });
 
 }  // namespace
