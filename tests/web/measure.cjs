@@ -33,22 +33,25 @@ requestAnimationFrame(frame);
 </script></body></html>`;
 
 async function main() {
-  // The size of what a browser fetches.
-  let raw = 0, gzip = 0;
-  console.log('size as sent (gzip -9):');
-  for (const file of ['index.html', 'cube.js', 'cube.wasm']) {
-    const data = fs.readFileSync(path.join(webDir, file));
-    const packed = zlib.gzipSync(data, { level: 9 }).length;
-    raw += data.length;
-    gzip += packed;
-    console.log(`  ${file.padEnd(10)} ${String(data.length).padStart(7)} B raw ${String(packed).padStart(7)} B gzip`);
-  }
-  console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(gzip).padStart(7)} B gzip` +
-              ` (${(gzip / 1024).toFixed(1)} KiB; goal <= 60 KB)`);
-
   const executablePath = findChromium();
   const puppeteer = loadPuppeteer();
+  // The size of what a browser fetches: the files a served page asked for on its first load
+  // (without a browser: the three it needs).
+  function sizes(files) {
+    let raw = 0, gzip = 0;
+    console.log('size as sent (gzip -9):');
+    for (const file of files) {
+      const data = fs.readFileSync(path.join(webDir, file));
+      const packed = zlib.gzipSync(data, { level: 9 }).length;
+      raw += data.length;
+      gzip += packed;
+      console.log(`  ${file.padEnd(10)} ${String(data.length).padStart(7)} B raw ${String(packed).padStart(7)} B gzip`);
+    }
+    console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(gzip).padStart(7)} B gzip` +
+                ` (${(gzip / 1024).toFixed(1)} KiB; goal <= 60 KB)`);
+  }
   if (!executablePath || !puppeteer) {
+    sizes(['index.html', 'cube.js', 'cube.wasm']);
     console.log('no chromium or no puppeteer-core (scripts/install-deps): nothing more to measure');
     return;
   }
@@ -58,14 +61,18 @@ async function main() {
   const server = await serve(site);
   const browser = await launch(puppeteer, executablePath);
   try {
-    // Navigation to the first picture on the canvas, each time with an empty cache.
+    // Navigation to the first picture of the cube on the canvas, each time with an empty cache.
     const times = [];
     for (let i = 0; i < 10; ++i) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
+      const asked = [];
+      page.on('request',
+              (request) => asked.push(new URL(request.url()).pathname.replace('/page/', '')));
       await page.goto(server.url + 'page/index.html');
       await until(page, 'window.cube.firstPicture !== null');
       times.push(await page.evaluate(() => window.cube.firstPicture));
+      if (i === 0) sizes(asked.filter((file) => fs.existsSync(path.join(webDir, file))));
       await context.close();
     }
     console.log(`navigation to first frame, 10 loads: median ${median(times).toFixed(1)} ms,` +
@@ -89,6 +96,8 @@ async function main() {
     async function busy(url, measure) {
       const page = await browser.newPage();
       await page.goto(url);
+      // A click, as a visitor's: a headless page has no focus of its own.
+      await page.mouse.click(480, 300);
       await sleep(1000);  // settle
       const before = await cpu();
       const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
