@@ -237,8 +237,8 @@ test('the demo takes its keys; the browser keeps its own, and Tab moves the focu
   // Reload, the address bar, find, back, the developer tools, help: the browser's.
   for (const combo of ['F5', 'Control+r', 'Control+l', 'Control+f', 'Alt+ArrowLeft', 'F12', 'F1'])
     assert.strictEqual(await press(page, combo), false, `${combo} was cancelled`);
-  const focused = () => page.evaluate(() => document.activeElement.id);
-  assert.strictEqual(await focused(), 'screen');
+  const focused = () => page.evaluate(() => document.activeElement.id || 'body');
+  assert.strictEqual(await focused(), 'body');
   assert.strictEqual(await press(page, 'Tab'), false, 'Tab was cancelled');
   assert.strictEqual(await focused(), 'hold');
   await press(page, 'Tab');
@@ -306,8 +306,8 @@ test('Pause holds the picture with a quiet sign; a key or the button goes on', a
   const again = await page.evaluate(() => window.cube.frames);
   await page.click('#hold');
   await until(page, `!window.cube.held && window.cube.frames > ${again}`);
-  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'screen',
-                     'a click left the keys on the button');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY',
+                     'a click left the focus on the button');
   await page.keyboard.press('Escape');
   await until(page, 'window.cube.state === "ended"');
   assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 0);
