@@ -1,7 +1,7 @@
-// Measures the web page: its size as sent, the time from navigation to its first frame, the
-// frames and pictures it shows a second, and the CPU that the browser's renderer and GPU
-// processes take for it beside a bare page that only putImageDatas a 320 x 200 canvas on every
-// animation frame, in the same run; and the same for a hidden tab.
+// Measures the web page: its size as sent, the time from navigation to its first frame, a long
+// run on the virtual clock, the frames and pictures it shows a second, and the CPU that the
+// browser's renderer and GPU processes take for it beside a bare page that only putImageDatas a
+// 320 x 200 canvas on every animation frame, in the same run; and the same for a hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
 // CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (6: demo, bare, demo, bare, ...) set the runs.
 'use strict';
@@ -78,6 +78,26 @@ async function main() {
     console.log(`navigation to first frame, 10 loads: median ${median(times).toFixed(1)} ms,` +
                 ` ${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)} ms (goal <= 150 ms)`);
 
+    // A long run on the virtual clock: how long it takes, and the longest the page kept a
+    // question waiting meanwhile (it lets the browser in every few milliseconds).
+    for (const frames of [100000, 300000]) {
+      const page = await browser.newPage();
+      const start = Date.now();
+      await page.goto(`${server.url}page/index.html?frames=${frames}`);
+      let longest = 0;
+      for (;;) {
+        const asked = Date.now();
+        const state = await page.evaluate(() => window.cube.state);
+        longest = Math.max(longest, Date.now() - asked);
+        if (state !== 'running' && state !== 'loading') break;
+        await sleep(100);
+      }
+      const hashed = await page.evaluate(() => window.cube.hashes !== null);
+      console.log(`?frames=${frames}${hashed ? ', every frame hashed' : ''}: ended after` +
+                  ` ${((Date.now() - start) / 1000).toFixed(1)} s, the page answering within ${longest} ms`);
+      await page.close();
+    }
+
     const cdp = await browser.target().createCDPSession();
     // CPU seconds of the renderer and GPU processes (all of them: one page is open at a time).
     async function cpu() {
@@ -131,7 +151,7 @@ async function main() {
     console.log(`  bare putImageData page: ${show(shares.bare)}; mean ${mean(shares.bare.map(sum)).toFixed(1)}`);
     const differences = shares.demo.map((d, i) => sum(d) - sum(shares.bare[i]));
     console.log(`  demo minus bare: ${differences.map((d) => d.toFixed(1)).join(', ')};` +
-                ` mean ${mean(differences).toFixed(1)} points (goal <= 2)`);
+                ` mean ${mean(differences).toFixed(1)} points (goal <= 0)`);
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();
