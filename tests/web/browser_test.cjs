@@ -73,6 +73,14 @@ async function open(query = '', { folder = 'page', viewport = null, on = browser
   return page;
 }
 
+// The page with the cube turning, clicked as a visitor would before typing.
+async function running(query = '', options = {}) {
+  const page = await open(query, options);
+  await until(page, 'window.cube.pictures >= 3');
+  await page.click('#screen');
+  return page;
+}
+
 const canvasHash = (page) => page.evaluate(() => {
   const canvas = document.getElementById('screen');
   return canvas.width + 'x' + canvas.height + ':' + canvas.toDataURL();
@@ -198,9 +206,7 @@ test('a long run on the virtual clock leaves the page answering', async () => {
 });
 
 test('held with Pause, the canvas holds cube-capture\'s last frame, in its colours', async () => {
-  const page = await open('?angles=40,20,10');
-  await until(page, 'window.cube.pictures >= 20');
-  await page.click('#screen');
+  const page = await running('?angles=40,20,10');
   await page.keyboard.press('Pause');
   await until(page, 'window.cube.held');
   const frames = await page.evaluate(() => window.cube.frames);
@@ -226,9 +232,7 @@ test('held with Pause, the canvas holds cube-capture\'s last frame, in its colou
 });
 
 test('the demo takes its keys; the browser keeps its own, and Tab moves the focus', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 2');
-  await page.click('#screen');
+  const page = await running();
   await recordKeys(page);
   // Keys of the PC that a browser would also act on (scrolling, quick find): the demo's.
   for (const combo of ['a', 'Shift+A', '/', "'", ' ', 'Enter', 'ArrowUp', 'PageDown', 'Backspace',
@@ -254,9 +258,7 @@ test('the demo takes its keys; the browser keeps its own, and Tab moves the focu
 });
 
 test('F11 and Alt+Enter toggle full screen, and the page takes them', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 1');
-  await page.click('#screen');
+  const page = await running();
   await recordKeys(page);
   assert.strictEqual(await press(page, 'F11'), true);
   await until(page, 'document.fullscreenElement !== null', 5000);
@@ -269,9 +271,7 @@ test('F11 and Alt+Enter toggle full screen, and the page takes them', async () =
 });
 
 test('Ctrl+Pause ends it with 255, said in words', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
-  await page.click('#screen');
+  const page = await running();
   await recordKeys(page);
   assert.strictEqual(await press(page, 'Control+Pause'), true);
   await until(page, 'window.cube.state === "ended"');
@@ -282,9 +282,7 @@ test('Ctrl+Pause ends it with 255, said in words', async () => {
 });
 
 test('Pause holds the picture with a quiet sign; a key or the button goes on', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
-  await page.click('#screen');
+  const page = await running();
   await page.keyboard.press('Pause');
   await until(page, 'window.cube.held');
   await sleep(300);
@@ -315,9 +313,7 @@ test('Pause holds the picture with a quiet sign; a key or the button goes on', a
 });
 
 test('after the end every key is the browser\'s, and the page offers a run again', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
-  await page.click('#screen');
+  const page = await running();
   await recordKeys(page);
   assert.strictEqual(await press(page, 'Escape'), true);
   await until(page, 'window.cube.state === "ended"');
