@@ -56,10 +56,11 @@ docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --gif docs/cube.gif --text-png docs/credits.png
-	rm -rf docs/web && mkdir docs/web && cp $(BUILD)/web/index.html $(BUILD)/web/cube.js $(BUILD)/web/cube.wasm docs/web/
+	rm -rf docs/web && mkdir docs/web && cp $(addprefix $(BUILD)/web/,index.html cube.js cube.wasm cube-wasm.js) docs/web/
 	chmod 644 docs/web/*
 
-# The web page (build/web: index.html, cube.js, cube.wasm), and a static server for it here.
+# The web page (build/web: index.html, cube.js, cube.wasm; cube-wasm.js for the page opened from
+# the file system), and a static server for it here.
 WEB_PORT ?= 8000
 web: build
 	@cmake --build $(BUILD) --target web

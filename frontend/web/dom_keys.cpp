@@ -62,8 +62,17 @@ PageKey MapDomKey(std::string_view key, bool ctrl, bool alt, bool shift) {
     press.Shift = shift;
     PageKey result{MapKey(press), {}};
     // Ctrl with a character is a control key, not text; AltGr (Ctrl with Alt) types text.
+    bool altGr = false;
     if (result.Action.What == KeyAction::None && press.Key == NamedKey::Other &&
-        OneCharacter(key) && (!ctrl || alt))
+        OneCharacter(key) && (!ctrl || alt)) {
         result.Text = MapText(key);
+        altGr = ctrl && alt;
+    }
+    // The browser's own keys are Tab, the function keys and what Ctrl or Alt make of a key;
+    // those the page acts on itself (Ctrl+Pause, F11, Alt+Enter) and AltGr's text stay the page's.
+    const bool function = press.Key >= NamedKey::F1 && press.Key <= NamedKey::F12;
+    const bool own = result.Action.What == KeyAction::Press || !result.Text.empty();
+    result.BrowserKeeps =
+        own && (press.Key == NamedKey::Tab || function || ((ctrl || alt) && !altGr));
     return result;
 }

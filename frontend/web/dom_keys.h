@@ -10,6 +10,9 @@
 struct PageKey {
     KeyAction Action;             // a key of the shared table, or None
     std::vector<Keystroke> Text;  // else the characters the key typed, if any
+    // The browser has a use of its own for the key (reload, find, back, the address bar, the
+    // developer tools, moving the focus): the PC gets it too, but the browser keeps its action.
+    bool BrowserKeeps = false;
 };
 
 // A keydown event: its `key` value and its modifier keys.

@@ -19,6 +19,8 @@ class PageFrontEnd : public FrontEnd {
     void PollKeys(Keyboard& keyboard) override {
         page_.PollKeys(keyboard);
         if (++pass_ == frames_) keyboard.Push({0x01, 27});
+        page_.Held(keyboard.Paused());
+        if (!realTime_) page_.Busy();
     }
     void WaitForKeys() override { page_.WaitForKeys(); }
     void Output(std::string_view text) override { page_.Output(text); }

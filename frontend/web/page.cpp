@@ -22,6 +22,18 @@ EM_JS(void, cube_js_output, (const char* text), {
 EM_JS(void, cube_js_ended, (int code, const char* text), {
     if (Module.cubeEnded) Module.cubeEnded(code, UTF8ToString(text));
 });
+EM_JS(void, cube_js_held, (bool held), {
+    if (Module.cubeHeld) Module.cubeHeld(held);
+});
+// Resumes the program once the browser has had its turn (a timer where the page sets no hook).
+EM_JS(void, cube_js_yield, (), {
+    return Asyncify.handleSleep(function(wakeUp) {
+        if (Module.cubeYield)
+            Module.cubeYield(wakeUp);
+        else
+            setTimeout(wakeUp, 0);
+    });
+});
 
 namespace {
 
@@ -109,6 +121,20 @@ void Page::PollKeys(Keyboard& keyboard) {
     break_ = false;
 }
 
+void Page::Held(bool held) {
+    if (held != held_) cube_js_held(held);
+    held_ = held;
+}
+
+void Page::Busy() {
+    // A few milliseconds of work at a time keep the page answering its visitor.
+    constexpr double Slice = 8;
+    double now = emscripten_get_now();
+    if (now - lastYield_ < Slice) return;
+    cube_js_yield();
+    lastYield_ = emscripten_get_now();
+}
+
 void Page::WaitForKeys() {
     Present();
     if (Yield) Yield(100);
@@ -128,10 +154,11 @@ int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
     PageKey mapped = MapDomKey(key, ctrl, alt, shift);
     // Once the program has ended nobody reads them; a held key must not pile up without end.
     if (typed_.size() >= 64) typed_.clear();
+    const KeyResult taken = mapped.BrowserKeeps ? KeyShared : KeyTaken;
     switch (mapped.Action.What) {
         case KeyAction::Press:
             typed_.push_back({false, mapped.Action.Key});
-            return KeyTaken;
+            return taken;
         case KeyAction::Pause:
             typed_.push_back({true, {}});
             return KeyTaken;
@@ -146,5 +173,5 @@ int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
     }
     if (mapped.Text.empty()) return KeyIgnored;
     for (Keystroke key : mapped.Text) typed_.push_back({false, key});
-    return KeyTaken;
+    return taken;
 }

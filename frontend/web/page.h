@@ -17,6 +17,11 @@ class Page {
     void Show(const Picture& picture);
     // The program polls the keyboard: the keys typed since (Pause among them), and a break.
     void PollKeys(Keyboard& keyboard);
+    // Whether Pause holds the program after this poll; the page shows a sign while it does.
+    void Held(bool held);
+    // A pass of the frame loop on the virtual clock, which never sleeps: now and then the
+    // browser gets control for a moment, so that a long run does not freeze the page.
+    void Busy();
     // While Pause holds the program: the page shows what it shows and the browser gets control
     // back until a key may have come.
     void WaitForKeys();
@@ -39,6 +44,8 @@ class Page {
     const Picture* latest_ = nullptr;
     bool changed_ = false;
     bool shownCursor_ = false, shownBlink_ = false, shownAny_ = false, shownGraphics_ = false;
+    bool held_ = false;
+    double lastYield_ = 0;  // ms
     struct Typed {
         bool Pause;  // the Pause key, else Key
         Keystroke Key;
@@ -52,4 +59,5 @@ enum KeyResult : int {
     KeyIgnored = 0,     // leave it to the browser
     KeyTaken = 1,       // the PC took it: no default action
     KeyFullscreen = 2,  // toggle full screen (from within the event, as browsers require)
+    KeyShared = 3,      // the PC took it, and the browser keeps its own action for it
 };

@@ -42,16 +42,18 @@ function serve(folder) {
   });
 }
 
-// executablePath, or a browser from findBrowser.
-async function launch(puppeteer, which) {
+// executablePath, or a browser from findBrowser; reducedMotion: as a system that asks for less.
+async function launch(puppeteer, which, { reducedMotion = false } = {}) {
   const found = typeof which === 'string' ? { browser: 'chrome', executablePath: which } : which;
   const args = [];
   if (found.browser === 'chrome') {
     args.push('--window-size=960,720');
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: no sandbox
+    if (reducedMotion) args.push('--force-prefers-reduced-motion');
   }
   return puppeteer.launch({
     browser: found.browser, executablePath: found.executablePath, headless: true, args,
+    extraPrefsFirefox: reducedMotion ? { 'ui.prefersReducedMotion': 1 } : {},
     defaultViewport: { width: 960, height: 720 }, protocolTimeout: 60000,
   });
 }

@@ -1,44 +1,62 @@
-// The page in Debian's chromium: it loads from the static server, the cube turns, frames with
-// the hooks equal cube-capture's, Escape brings the credits, Pause holds it, Ctrl+Pause ends with
-// 255, and a missing file is said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool;
+// The page in Debian's chromium or firefox-esr, as a visitor meets it: it loads from the static
+// server and from the file system, the cube turns as large as fits with nothing over it, frames
+// with the hooks equal cube-capture's and so do the canvas's colours, the demo's keys are taken
+// and the browser's left to it, Pause, full screen, the end, touch, reduced motion, axe-core, and
+// what goes wrong said in words. CUBE_WEB_DIR and CUBE_CAPTURE name the page and the tool;
 // CUBE_BROWSER is chromium (the default) or firefox.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { spawnSync } = require('child_process');
-const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { pathToFileURL } = require('url');
 const { findBrowser, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
+const { captured, frameHashes, shownColours } = require('./capture.cjs');
 
 const browserName = process.env.CUBE_BROWSER || 'chromium';
 const found = findBrowser(browserName);
 const puppeteer = loadPuppeteer();
-if (!found || !puppeteer) {
+let axePath = null;
+try {
+  axePath = require.resolve('axe-core/axe.min.js');
+} catch (error) {
+  puppeteer && console.log('axe-core is not installed in tests/web (scripts/install-deps)');
+}
+if (!found || !puppeteer || !axePath) {
   console.log(!found ? `SKIP: ${browserName} is not installed (scripts/install-deps installs it)`
-                     : 'SKIP: puppeteer-core is not installed in tests/web (scripts/install-deps)');
+                     : 'SKIP: puppeteer-core or axe-core is not installed in tests/web' +
+                       ' (scripts/install-deps)');
   process.exit(77);
 }
+const chromium = found.browser === 'chrome';
 
 const webDir = process.env.CUBE_WEB_DIR;
-const capture = process.env.CUBE_CAPTURE;
-// The page as published, and copies that lack their wasm file or their glue.
+// The page as published; copies that lack a file or hold a damaged one; pages that embed it.
 const site = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-site-'));
 fs.cpSync(webDir, path.join(site, 'page'), { recursive: true });
-fs.mkdirSync(path.join(site, 'nowasm'));
-for (const file of ['index.html', 'cube.js'])
-  fs.copyFileSync(path.join(webDir, file), path.join(site, 'nowasm', file));
-fs.writeFileSync(path.join(site, 'embed.html'),
-                 '<!doctype html><title>embed</title><iframe src="page/index.html" width="640" height="480"></iframe>');
-fs.mkdirSync(path.join(site, 'noglue'));
-for (const file of ['index.html', 'cube.wasm'])
-  fs.copyFileSync(path.join(webDir, file), path.join(site, 'noglue', file));
+function variant(name, files, damaged = {}) {
+  fs.mkdirSync(path.join(site, name));
+  for (const file of files) fs.copyFileSync(path.join(webDir, file), path.join(site, name, file));
+  for (const [file, bytes] of Object.entries(damaged))
+    fs.writeFileSync(path.join(site, name, file), bytes);
+}
+variant('nowasm', ['index.html', 'cube.js']);
+variant('noglue', ['index.html', 'cube.wasm']);
+variant('badwasm', ['index.html', 'cube.js'],
+        { 'cube.wasm': Buffer.from('\0asm\x01\0\0\0 not really') });
+variant('badglue', ['index.html', 'cube.wasm'], { 'cube.js': 'this is not { JavaScript' });
 
 let server, browser;
 test.before(async () => {
   server = await serve(site);
   browser = await launch(puppeteer, found);
+  // Pages of another site that embed it (localhost is not 127.0.0.1 to a browser).
+  const other = server.url.replace('127.0.0.1', 'localhost');
+  for (const [name, allow] of [['embed', ''], ['embed-fullscreen', ' allow="fullscreen"']])
+    fs.writeFileSync(path.join(site, name + '.html'), '<!doctype html><title>embed</title>' +
+                     `<iframe src="${other}page/index.html" width="640" height="480"` +
+                     `${allow}></iframe>`);
 });
 test.after(async () => {
   if (browser) await browser.close();
@@ -46,77 +64,303 @@ test.after(async () => {
   fs.rmSync(site, { recursive: true, force: true });
 });
 
-async function open(query = '', folder = 'page') {
-  const page = await browser.newPage();
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function open(query = '', { folder = 'page', viewport = null, on = browser } = {}) {
+  const page = await on.newPage();
+  if (viewport) await page.setViewport(viewport);
   await page.goto(`${server.url}${folder}/index.html${query}`);
   return page;
 }
 
-function captured(args) {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-capture-'));
-  const raw = path.join(scratch, 'frames.raw'), text = path.join(scratch, 'screen.txt');
-  spawnSync(capture, [...args, '--raw', raw, '--text', text]);
-  const frames = fs.readFileSync(raw), screen = fs.readFileSync(text, 'utf8');
-  fs.rmSync(scratch, { recursive: true, force: true });
-  const hashes = [];
-  for (let at = 0; at < frames.length; at += 64000)
-    hashes.push(crypto.createHash('sha256').update(frames.subarray(at, at + 64000)).digest('hex'));
-  return { hashes, text: screen };
+// The page with the cube turning, clicked as a visitor would before typing.
+async function running(query = '', options = {}) {
+  const page = await open(query, options);
+  await until(page, 'window.cube.pictures >= 3');
+  await page.click('#screen');
+  return page;
 }
 
 const canvasHash = (page) => page.evaluate(() => {
   const canvas = document.getElementById('screen');
   return canvas.width + 'x' + canvas.height + ':' + canvas.toDataURL();
 });
+const state = (page) => page.evaluate(() => window.cube.state);
+const statusText = (page) => page.$eval('#status', (s) => s.textContent);
+// The buttons a visitor sees, by id.
+const shownButtons = (target) =>
+  target.$$eval('#bar button', (all) => all.filter((b) => !b.hidden).map((b) => b.id));
 
-test('the cube turns in real time, shown at 4:3 in whole multiples of 320', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 2');
-  const first = await canvasHash(page);
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  const second = await canvasHash(page);
-  assert.ok(first.startsWith('320x200:'), first.slice(0, 20));
-  assert.notStrictEqual(first, second, 'two reads of the canvas 200 ms apart are the same');
-  const box = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight]);
-  assert.deepStrictEqual(box, [960, 720]);
-  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
-  await page.close();
+// Keys pressed from now on, with whether the page cancelled the browser's action. This listener
+// comes after the page's and cancels what a browser would do beyond the page (reload, the find
+// bar) for the test's sake, except for the keys whose action the test looks at.
+async function recordKeys(target) {
+  await target.evaluate(() => {
+    window.keysSeen = [];
+    addEventListener('keydown', (event) => {
+      if (!['Shift', 'Control', 'Alt'].includes(event.key))
+        window.keysSeen.push(event.defaultPrevented);
+      if (!['Tab', 'Enter', ' '].includes(event.key)) event.preventDefault();
+    });
+  });
+}
+// Presses 'Control+r' and the like; true when the page cancelled the browser's action for it.
+async function press(page, combo, target = page) {
+  const keys = combo.length > 1 ? combo.split('+') : [combo];
+  const key = keys.pop();
+  for (const modifier of keys) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of keys.reverse()) await page.keyboard.up(modifier);
+  const seen = await target.evaluate(() => window.keysSeen.splice(0));
+  assert.strictEqual(seen.length, 1, `${combo}: ${seen.length} keydown events`);
+  return seen[0];
+}
+
+const box = (page, selector) => page.$eval(selector, (e) => {
+  const r = e.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+           height: r.height };
+});
+// Nothing the page shows lies over the picture.
+async function assertUncovered(page, what) {
+  const covering = await page.evaluate(() => {
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const over = (r) => r.width > 1 && r.height > 1 && r.left < picture.right - 0.5 &&
+      r.right > picture.left + 0.5 && r.top < picture.bottom - 0.5 && r.bottom > picture.top + 0.5;
+    return [...document.querySelectorAll('#bar, #bar *, #transcript, #transcript *')]
+      .filter((e) => !e.closest('.unseen') && over(e.getBoundingClientRect()))
+      .map((e) => e.id || e.tagName);
+  });
+  assert.deepStrictEqual(covering, [], `${what}: over the picture`);
+}
+
+// Layouts: the picture as large as fits at 4:3 with the line of keys and buttons beside it or
+// below; whole multiples of 320 where that costs little (width: the picture's, in CSS px).
+const layouts = [
+  { name: 'a 960 x 720 window', viewport: { width: 960, height: 720 } },
+  { name: 'a 640 x 480 window', viewport: { width: 640, height: 480 } },
+  { name: 'a wide window, sharp at 1280', viewport: { width: 1920, height: 970 }, width: 1280 },
+  { name: 'a phone upright', viewport: { width: 390, height: 844, deviceScaleFactor: 3 },
+    width: 390 },
+  { name: 'a phone on its side', viewport: { width: 844, height: 390, deviceScaleFactor: 3 },
+    width: 520 },
+];
+
+test('the cube turns in real time, as large as fits at 4:3, with nothing over it', async () => {
+  for (const layout of layouts) {
+    const page = await browser.newPage();
+    const requests = [];
+    page.on('request', (request) => requests.push(path.basename(new URL(request.url()).pathname)));
+    await page.setViewport(layout.viewport);
+    await page.goto(`${server.url}page/index.html`);
+    await until(page, 'window.cube.pictures >= 2');
+    const first = await canvasHash(page);
+    await sleep(200);
+    assert.ok(first.startsWith('320x200:'), first.slice(0, 20));
+    assert.notStrictEqual(await canvasHash(page), first, 'the canvas stood still for 200 ms');
+    const picture = await box(page, '#screen');
+    assert.ok(Math.abs(picture.width * 3 / 4 - picture.height) <= 1, `${layout.name}: not 4:3`);
+    const { width, height } = layout.viewport;
+    if (layout.width) assert.strictEqual(Math.round(picture.width), layout.width, layout.name);
+    // Else the line below takes what it needs and the picture the rest of the height.
+    else assert.ok(picture.height >= height - 48 && picture.width <= width,
+                   `${layout.name}: ${picture.width}`);
+    await assertUncovered(page, layout.name);
+    // Only what a served page needs goes over the network.
+    assert.deepStrictEqual(requests.filter((r) => r.endsWith('.js') || r.endsWith('.wasm')).sort(),
+                           ['cube.js', 'cube.wasm']);
+    // The line says the keys; a page at the top has them without a click.
+    assert.match(await statusText(page), /^Esc ends the demo · Pause holds it/);
+    assert.strictEqual(await state(page), 'running');
+    await page.close();
+  }
 });
 
 for (const c of [{ angles: '40,20,10', frames: 30 }, { angles: '0,0,0', frames: 257 }]) {
-  test(`angles=${c.angles}&frames=${c.frames}: the frames and the screen of cube-capture`, async () => {
+  test(`angles=${c.angles}&frames=${c.frames}: cube-capture's frames and screen`, async () => {
     const want = captured(['--angles', c.angles, '--frames', String(c.frames)]);
     const page = await open(`?angles=${c.angles}&frames=${c.frames}`);
     await until(page, 'window.cube.state === "ended"');
     const got = await page.evaluate(() => window.cube);
     assert.strictEqual(got.exitCode, 0);
     assert.strictEqual(got.hashes.length, c.frames);
-    assert.deepStrictEqual(got.hashes, want.hashes);
+    assert.deepStrictEqual(got.hashes, frameHashes(want.raw));
     assert.strictEqual(got.text, want.text);
     // The credits, drawn by the renderer: 720 x 400 at 4:3.
     assert.ok((await canvasHash(page)).startsWith('720x400:'));
-    assert.match(await page.$eval('#status', (s) => s.textContent), /Exit code 0\./);
+    assert.strictEqual(await statusText(page), 'The demo has ended normally (exit code 0).');
     await page.close();
   });
 }
 
+test('a long run on the virtual clock leaves the page answering', async () => {
+  const page = await open('?frames=300000');
+  await until(page, 'window.cube.frames > 0');
+  const [frames, running] = await page.evaluate(() => [window.cube.frames, window.cube.state]);
+  await sleep(100);
+  const later = await page.evaluate(() => window.cube.frames);
+  // The page answered in the middle of the run, and the run went on after it.
+  assert.strictEqual(running, 'running');
+  assert.ok(frames < 300000 && later > frames, `${frames}, then ${later}`);
+  await page.close();
+});
+
+test('held with Pause, the canvas holds cube-capture\'s last frame, in its colours', async () => {
+  const page = await running('?angles=40,20,10');
+  await page.keyboard.press('Pause');
+  await until(page, 'window.cube.held');
+  const frames = await page.evaluate(() => window.cube.frames);
+  const pixels = Buffer.from(await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = new Uint8Array(canvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer);
+    let text = '';
+    for (let at = 0; at < data.length; at += 8192)
+      text += String.fromCharCode(...data.subarray(at, at + 8192));
+    return btoa(text);
+  }), 'base64');
+  const last = captured(['--angles', '40,20,10', '--frames', String(frames)]).raw.subarray(-64000);
+  const palette = shownColours('40,20,10');
+  let wrong = null;
+  for (let i = 0; i < 64000 && !wrong; ++i) {
+    const rgba = pixels.readUInt32LE(i * 4);
+    if (rgba !== palette[last[i]])
+      wrong = `pixel ${i % 320},${Math.floor(i / 320)}: ${rgba.toString(16)},` +
+              ` not ${palette[last[i]].toString(16)}`;
+  }
+  assert.strictEqual(wrong, null, `frame ${frames}`);
+  await page.close();
+});
+
+test('the demo takes its keys; the browser keeps its own, and Tab moves the focus', async () => {
+  const page = await running();
+  await recordKeys(page);
+  // Keys of the PC that a browser would also act on (scrolling, quick find): the demo's.
+  for (const combo of ['a', 'Shift+A', '/', "'", ' ', 'Enter', 'ArrowUp', 'PageDown', 'Backspace',
+                       'Home'])
+    assert.strictEqual(await press(page, combo), true, `${combo} was left to the browser`);
+  // Reload, the address bar, find, back, the developer tools, help: the browser's.
+  for (const combo of ['F5', 'Control+r', 'Control+l', 'Control+f', 'Alt+ArrowLeft', 'F12', 'F1'])
+    assert.strictEqual(await press(page, combo), false, `${combo} was cancelled`);
+  const focused = () => page.evaluate(() => document.activeElement.id || 'body');
+  assert.strictEqual(await focused(), 'body');
+  assert.strictEqual(await press(page, 'Tab'), false, 'Tab was cancelled');
+  assert.strictEqual(await focused(), 'hold');
+  await press(page, 'Tab');
+  assert.strictEqual(await focused(), 'fullscreen');
+  // Enter and Space press the button that has the focus, and it keeps it.
+  await press(page, 'Enter');
+  await until(page, 'document.fullscreenElement !== null', 5000);
+  await press(page, ' ');
+  await until(page, 'document.fullscreenElement === null', 5000);
+  assert.strictEqual(await focused(), 'fullscreen');
+  assert.strictEqual(await state(page), 'running');
+  await page.close();
+});
+
+test('F11 and Alt+Enter toggle full screen, and the page takes them', async () => {
+  const page = await running();
+  await recordKeys(page);
+  assert.strictEqual(await press(page, 'F11'), true);
+  await until(page, 'document.fullscreenElement !== null', 5000);
+  await until(page, 'document.getElementById("fullscreen").textContent === "Leave full screen"', 5000);
+  await assertUncovered(page, 'full screen');
+  assert.strictEqual(await press(page, 'Alt+Enter'), true);
+  await until(page, 'document.fullscreenElement === null', 5000);
+  assert.strictEqual(await state(page), 'running');
+  await page.close();
+});
+
+test('Ctrl+Pause ends it with 255, said in words', async () => {
+  const page = await running();
+  await recordKeys(page);
+  assert.strictEqual(await press(page, 'Control+Pause'), true);
+  await until(page, 'window.cube.state === "ended"');
+  assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 255);
+  assert.strictEqual(await statusText(page),
+                     'The demo was stopped with Ctrl+Break (exit code 255).');
+  await page.close();
+});
+
+test('Pause holds the picture with a quiet sign; a key or the button goes on', async () => {
+  const page = await running();
+  await page.keyboard.press('Pause');
+  await until(page, 'window.cube.held');
+  await sleep(300);
+  const held = await canvasHash(page);
+  const frames = await page.evaluate(() => window.cube.frames);
+  assert.match(await statusText(page), /^Paused\. Any key goes on\.$/);
+  assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Go on');
+  await sleep(1000);
+  assert.strictEqual(await canvasHash(page), held, 'the picture moved while paused');
+  assert.strictEqual(await page.evaluate(() => window.cube.frames), frames,
+                     'frames were presented while paused');
+  await page.keyboard.press('Escape');  // ends the pause and goes no further
+  await until(page, `window.cube.frames > ${frames}`);
+  assert.notStrictEqual(await canvasHash(page), held, 'the cube did not go on after a key');
+  assert.match(await statusText(page), /^Esc ends the demo/);
+  // The button does the same, for keyboards without Pause and for touch screens.
+  await page.click('#hold');
+  await until(page, 'window.cube.held');
+  const again = await page.evaluate(() => window.cube.frames);
+  await page.click('#hold');
+  await until(page, `!window.cube.held && window.cube.frames > ${again}`);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY',
+                     'a click left the focus on the button');
+  await page.keyboard.press('Escape');
+  await until(page, 'window.cube.state === "ended"');
+  assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 0);
+  await page.close();
+});
+
+test('after the end every key is the browser\'s, and the page offers a run again', async () => {
+  const page = await running();
+  await recordKeys(page);
+  assert.strictEqual(await press(page, 'Escape'), true);
+  await until(page, 'window.cube.state === "ended"');
+  assert.deepStrictEqual(await shownButtons(page), ['fullscreen', 'again']);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'again');
+  for (const combo of ['a', '/', 'Escape', 'F11', 'Pause', 'ArrowDown', 'Control+r'])
+    assert.strictEqual(await press(page, combo), false, `${combo} was cancelled after the end`);
+  assert.strictEqual(await page.evaluate(() => document.fullscreenElement), null);
+  await press(page, 'Shift+Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'fullscreen');
+  await page.focus('#again');
+  await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+  await until(page, 'window.cube.pictures >= 2');
+  assert.strictEqual(await state(page), 'running');
+  await page.close();
+});
+
+test('too little memory: the report and exit code 203 on the page, in words', async () => {
+  const page = await open('?memory=1000');
+  await until(page, 'window.cube.state === "ended"');
+  assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 203);
+  // The text screen was drawn, but never a picture of the cube.
+  assert.deepStrictEqual(
+    await page.evaluate(() => [window.cube.pictures > 0, window.cube.firstPicture]), [true, null]);
+  assert.match(await statusText(page), new RegExp('^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}' +
+    '\\. There was not enough memory for the demo’s picture \\(exit code 203\\)\\.$'));
+  await page.close();
+});
+
 for (const how of ['keyboard', 'touch']) {
   // The driver emulates a touch screen in chromium only.
-  const skip = how === 'touch' && found.browser !== 'chrome' && 'no touch screen to emulate here';
-  test(`Escape from the ${how} brings the credits and exit code 0`, { skip }, async () => {
+  const skip = how === 'touch' && !chromium && 'no touch screen to emulate here';
+  test(`a phone upright, Escape by ${how}: the credits readable, no useless button`, { skip },
+       async () => {
     const want = captured(['--frames', '1']);
-    const page = await browser.newPage();
-    // A touch screen has an Esc button of its own.
-    if (how === 'touch') await page.setViewport({ width: 960, height: 720, hasTouch: true });
-    await page.goto(`${server.url}page/index.html`);
+    const touch = how === 'touch';
+    const viewport = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: touch,
+                       isMobile: touch };
+    const page = await open('', { viewport });
     await until(page, 'window.cube.pictures >= 3');
-    const button = await page.$eval('#escape', (b) => getComputedStyle(b).display);
-    assert.strictEqual(button, how === 'touch' ? 'block' : 'none');
-    if (how === 'touch') {
+    const buttons = await shownButtons(page);
+    assert.deepStrictEqual(buttons, ['hold', ...(touch ? ['escape'] : []), 'fullscreen']);
+    if (touch) {
+      assert.strictEqual(await statusText(page), 'Esc ends the demo · Pause holds it');
       await page.tap('#escape');
     } else {
       await page.click('#screen');
-      assert.strictEqual(await page.$eval('#start', (s) => getComputedStyle(s).display), 'none');
       await page.keyboard.press('Escape');
     }
     await until(page, 'window.cube.state === "ended"');
@@ -124,104 +368,149 @@ for (const how of ['keyboard', 'touch']) {
     assert.strictEqual(got.exitCode, 0);
     assert.strictEqual(got.text, want.text);
     assert.ok((await canvasHash(page)).startsWith('720x400:'));
+    assert.deepStrictEqual(await shownButtons(page), ['fullscreen', 'again']);
+    // The credits' 80 columns are too small to read at this width: they are written out below.
+    const credits = await page.$eval('#transcript', (t) => ({
+      text: t.innerText, shown: t.className !== 'unseen', wide: t.scrollWidth,
+      size: parseFloat(getComputedStyle(t).fontSize),
+    }));
+    assert.ok(credits.shown, 'the credits are not written out');
+    assert.ok(credits.size >= 12, `credits at ${credits.size} px`);
+    assert.ok(credits.wide <= 390, `credits ${credits.wide} px wide`);
+    assert.match(credits.text, /Copper Heron Is proudly presents a cube/);
+    assert.match(credits.text, /Quillon\/code ■ Tinderbox\/artist/);
+    const picture = await box(page, '#screen'), transcript = await box(page, '#transcript');
+    const line = await box(page, '#bar');
+    assert.ok(picture.bottom <= transcript.top && transcript.bottom <= line.top,
+              'the credits overlap');
+    await assertUncovered(page, 'the credits on a phone');
     await page.close();
   });
 }
 
-test('embedded in another page, it asks for a click and then takes the keys', async () => {
+test('embedded: a hint to click where keys cannot reach it; full screen if allowed', async () => {
+  for (const [embed, fullscreen] of [['embed', false], ['embed-fullscreen', true]]) {
+    const page = await browser.newPage();
+    await page.goto(`${server.url}${embed}.html`);
+    const frame = await (await page.$('iframe')).contentFrame();
+    await frame.waitForFunction('window.cube && window.cube.pictures >= 2', { timeout: 20000 });
+    const line = () => frame.$eval('#status', (s) => s.textContent);
+    assert.strictEqual(await line(), 'Click the picture to give it the keys.');
+    assert.deepStrictEqual(await shownButtons(frame),
+                           ['hold', ...(fullscreen ? ['fullscreen'] : [])]);
+    await frame.click('#screen');
+    assert.match(await line(), /^Esc ends the demo · Pause holds it/);
+    assert.strictEqual((await line()).includes('F11'), fullscreen);
+    await recordKeys(frame);
+    // Where the page cannot go full screen, F11 is the browser's own.
+    assert.strictEqual(await press(page, 'F11', frame), fullscreen);
+    if (fullscreen) await press(page, 'F11', frame);
+    assert.strictEqual(await press(page, 'Escape', frame), true);
+    await frame.waitForFunction('window.cube.state === "ended"', { timeout: 20000 });
+    assert.strictEqual(await frame.evaluate(() => window.cube.exitCode), 0);
+    await page.close();
+  }
+  // A page of its own without the focus (the address bar has it, say) needs no hint.
   const page = await browser.newPage();
-  await page.goto(`${server.url}embed.html`);
-  const frame = await (await page.$('iframe')).contentFrame();
-  await frame.waitForFunction('window.cube && window.cube.pictures >= 2', { timeout: 20000 });
-  const overlay = () => frame.$eval('#start', (s) => getComputedStyle(s).display);
-  assert.strictEqual(await overlay(), 'flex');
-  await frame.click('#start');
-  assert.strictEqual(await overlay(), 'none');
-  await page.keyboard.press('Escape');
-  await frame.waitForFunction('window.cube.state === "ended"', { timeout: 20000 });
-  assert.strictEqual(await frame.evaluate(() => window.cube.exitCode), 0);
+  await page.evaluateOnNewDocument(() => { document.hasFocus = () => false; });
+  await page.goto(`${server.url}page/index.html`);
+  await until(page, 'window.cube.pictures >= 2');
+  assert.match(await statusText(page), /^Esc ends the demo · Pause holds it/);
   await page.close();
 });
 
-test('F11 and Alt+Enter toggle full screen', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 1');
-  await page.click('#screen');
-  const full = () => page.evaluate(() => document.fullscreenElement !== null);
-  await page.keyboard.press('F11');
-  await until(page, 'document.fullscreenElement !== null', 5000);
-  await page.keyboard.down('Alt');
-  await page.keyboard.press('Enter');
-  await page.keyboard.up('Alt');
-  await until(page, 'document.fullscreenElement === null', 5000);
-  assert.strictEqual(await full(), false);
-  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
-  await page.close();
+test('a device that asks for less motion gets the cube held, and one control runs it', async () => {
+  const still = await launch(puppeteer, found, { reducedMotion: true });
+  try {
+    const page = await open('', { on: still });
+    await until(page, 'window.cube.held');
+    await sleep(500);
+    const frames = await page.evaluate(() => window.cube.frames);
+    assert.strictEqual(frames, 1);
+    assert.strictEqual(await statusText(page),
+                       'Held still, as this device asks for less motion. Any key goes on.');
+    assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Run the cube');
+    await page.click('#hold');
+    await until(page, '!window.cube.held && window.cube.frames > 3');
+    assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Pause');
+    // The hooks' runs are not held.
+    const hooked = await open('?frames=5', { on: still });
+    await until(hooked, 'window.cube.state === "ended"');
+    assert.strictEqual(await hooked.evaluate(() => window.cube.frames), 5);
+  } finally {
+    await still.close();
+  }
 });
 
-test('text and other keys do not end the demo; Ctrl+Pause ends it with 255', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
-  await page.click('#screen');
-  await page.keyboard.type('hello');
-  for (const key of ['Enter', 'ArrowUp', 'F1', 'Tab']) await page.keyboard.press(key);
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('Pause');
-  await page.keyboard.up('Control');
-  await until(page, 'window.cube.state === "ended"');
-  assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 255);
-  assert.match(await page.$eval('#status', (s) => s.textContent), /Exit code 255\./);
-  await page.close();
+test('axe-core finds nothing, running and ended, in a window and on a phone', async () => {
+  const viewports = [{ width: 960, height: 720 }, { width: 390, height: 844, deviceScaleFactor: 3,
+                                                    hasTouch: chromium, isMobile: chromium }];
+  const axe = (page) => page.evaluate(async () =>
+    (await window.axe.run()).violations.map((v) =>
+      `${v.id} (${v.impact}): ${v.nodes.map((n) => n.html).join(', ')}`));
+  for (const viewport of viewports) {
+    const page = await open('', { viewport });
+    await until(page, 'window.cube.pictures >= 2');
+    await page.addScriptTag({ path: axePath });
+    assert.deepStrictEqual(await axe(page), [], `${viewport.width} x ${viewport.height}, running`);
+    await page.click('#screen');
+    await page.keyboard.press('Escape');
+    await until(page, 'window.cube.state === "ended"');
+    assert.deepStrictEqual(await axe(page), [], `${viewport.width} x ${viewport.height}, ended`);
+    await page.close();
+  }
 });
 
-test('Pause holds the picture until the next key, which only ends the pause', async () => {
-  const page = await open();
-  await until(page, 'window.cube.pictures >= 3');
+test('opened from the file system it runs as served', async () => {
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(path.join(site, 'page', 'index.html')).href);
+  await until(page, 'window.cube.pictures >= 2 || window.cube.state === "failed"');
+  assert.strictEqual(await page.evaluate(() => window.cube.error), null);
   await page.click('#screen');
-  await page.keyboard.press('Pause');
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const held = await canvasHash(page);
-  const frames = await page.evaluate(() => window.cube.frames);
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  assert.strictEqual(await canvasHash(page), held, 'the picture moved while paused');
-  assert.strictEqual(await page.evaluate(() => window.cube.frames), frames,
-                     'frames were presented while paused');
-  await page.keyboard.press('Escape');  // ends the pause and goes no further
-  await until(page, `window.cube.frames > ${frames}`);
-  assert.notStrictEqual(await canvasHash(page), held, 'the cube did not go on after a key');
-  assert.strictEqual(await page.evaluate(() => window.cube.state), 'running');
   await page.keyboard.press('Escape');
   await until(page, 'window.cube.state === "ended"');
   assert.strictEqual(await page.evaluate(() => window.cube.exitCode), 0);
   await page.close();
 });
 
-test('too little memory: the report and exit code 203 on the page', async () => {
-  const page = await open('?memory=1000');
-  await until(page, 'window.cube.state === "ended"');
-  const got = await page.evaluate(() => window.cube);
-  assert.strictEqual(got.exitCode, 203);
-  assert.match(await page.$eval('#status', (s) => s.textContent),
-               /Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\. Exit code 203\./);
+test('a slow network shows a loading line', async () => {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  let wasm = null;
+  page.on('request', (request) => {
+    if (request.url().endsWith('/cube.wasm')) wasm = request;
+    else request.continue();
+  });
+  await page.goto(`${server.url}page/index.html`);
+  await until(page, 'document.getElementById("status").textContent !== ""');
+  await sleep(300);
+  assert.strictEqual(await statusText(page), 'Loading the demo…');
+  assert.ok(wasm, 'cube.wasm was not asked for');
+  await wasm.continue();
+  await until(page, 'window.cube.pictures >= 1');
   await page.close();
 });
 
 test('a page that cannot run says why in words', async () => {
   const cases = [
-    ['nowasm', '', /could not be loaded: cube\.wasm: 404/],
-    ['noglue', '', /could not be loaded: cube\.js is missing/],
+    ['nowasm', '', /^The demo could not be loaded: cube\.wasm is missing \(404 File not found\)\./],
+    ['noglue', '', /^The demo could not be loaded: cube\.js is missing\.$/],
+    ['badwasm', '', /^The demo could not be loaded: cube\.wasm is damaged, or needs a newer/],
+    ['badglue', '', /^The demo could not be loaded: cube\.js is damaged\.$/],
     ['page', '?frames=0', /cannot do: frames takes a whole number/],
     ['page', '?angles=1,2', /cannot do: angles takes X,Y,Z/],
-    ['page', '', /cannot run WebAssembly/, () => { delete window.WebAssembly; }],
+    ['page', '', /^This browser cannot run WebAssembly, which the demo needs\.$/,
+     () => { delete window.WebAssembly; }],
   ];
   for (const [folder, query, words, before] of cases) {
     const page = await browser.newPage();
     if (before) await page.evaluateOnNewDocument(before);
     await page.goto(`${server.url}${folder}/index.html${query}`);
     await until(page, 'window.cube.state === "failed"');
-    assert.match(await page.$eval('#status', (s) => s.textContent), words);
+    assert.match(await statusText(page), words);
+    // A file that did not come may come next time.
+    assert.deepStrictEqual(await shownButtons(page),
+                           folder === 'page' ? ['fullscreen'] : ['fullscreen', 'again']);
     await page.close();
   }
 });

@@ -1,7 +1,7 @@
-// Measures the web page: its size as sent, the time from navigation to its first frame, the
-// frames and pictures it shows a second, and the CPU that the browser's renderer and GPU
-// processes take for it beside a bare page that only putImageDatas a 320 x 200 canvas on every
-// animation frame, in the same run; and the same for a hidden tab.
+// Measures the web page: its size as sent, the time from navigation to its first frame, a long
+// run on the virtual clock, the frames and pictures it shows a second, and the CPU that the
+// browser's renderer and GPU processes take for it beside a bare page that only putImageDatas a
+// 320 x 200 canvas on every animation frame, in the same run; and the same for a hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
 // CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (6: demo, bare, demo, bare, ...) set the runs.
 'use strict';
@@ -33,22 +33,25 @@ requestAnimationFrame(frame);
 </script></body></html>`;
 
 async function main() {
-  // The size of what a browser fetches.
-  let raw = 0, gzip = 0;
-  console.log('size as sent (gzip -9):');
-  for (const file of ['index.html', 'cube.js', 'cube.wasm']) {
-    const data = fs.readFileSync(path.join(webDir, file));
-    const packed = zlib.gzipSync(data, { level: 9 }).length;
-    raw += data.length;
-    gzip += packed;
-    console.log(`  ${file.padEnd(10)} ${String(data.length).padStart(7)} B raw ${String(packed).padStart(7)} B gzip`);
-  }
-  console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(gzip).padStart(7)} B gzip` +
-              ` (${(gzip / 1024).toFixed(1)} KiB; goal <= 60 KB)`);
-
   const executablePath = findChromium();
   const puppeteer = loadPuppeteer();
+  // The size of what a browser fetches: the files a served page asked for on its first load
+  // (without a browser: the three it needs).
+  function sizes(files) {
+    let raw = 0, gzip = 0;
+    console.log('size as sent (gzip -9):');
+    for (const file of files) {
+      const data = fs.readFileSync(path.join(webDir, file));
+      const packed = zlib.gzipSync(data, { level: 9 }).length;
+      raw += data.length;
+      gzip += packed;
+      console.log(`  ${file.padEnd(10)} ${String(data.length).padStart(7)} B raw ${String(packed).padStart(7)} B gzip`);
+    }
+    console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(gzip).padStart(7)} B gzip` +
+                ` (${(gzip / 1024).toFixed(1)} KiB; goal <= 60 KB)`);
+  }
   if (!executablePath || !puppeteer) {
+    sizes(['index.html', 'cube.js', 'cube.wasm']);
     console.log('no chromium or no puppeteer-core (scripts/install-deps): nothing more to measure');
     return;
   }
@@ -58,18 +61,42 @@ async function main() {
   const server = await serve(site);
   const browser = await launch(puppeteer, executablePath);
   try {
-    // Navigation to the first picture on the canvas, each time with an empty cache.
+    // Navigation to the first picture of the cube on the canvas, each time with an empty cache.
     const times = [];
     for (let i = 0; i < 10; ++i) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
+      const asked = [];
+      page.on('request',
+              (request) => asked.push(new URL(request.url()).pathname.replace('/page/', '')));
       await page.goto(server.url + 'page/index.html');
       await until(page, 'window.cube.firstPicture !== null');
       times.push(await page.evaluate(() => window.cube.firstPicture));
+      if (i === 0) sizes(asked.filter((file) => fs.existsSync(path.join(webDir, file))));
       await context.close();
     }
     console.log(`navigation to first frame, 10 loads: median ${median(times).toFixed(1)} ms,` +
                 ` ${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)} ms (goal <= 150 ms)`);
+
+    // A long run on the virtual clock: how long it takes, and the longest the page kept a
+    // question waiting meanwhile (it lets the browser in every few milliseconds).
+    for (const frames of [100000, 300000]) {
+      const page = await browser.newPage();
+      const start = Date.now();
+      await page.goto(`${server.url}page/index.html?frames=${frames}`);
+      let longest = 0;
+      for (;;) {
+        const asked = Date.now();
+        const state = await page.evaluate(() => window.cube.state);
+        longest = Math.max(longest, Date.now() - asked);
+        if (state !== 'running' && state !== 'loading') break;
+        await sleep(100);
+      }
+      const hashed = await page.evaluate(() => window.cube.hashes !== null);
+      console.log(`?frames=${frames}${hashed ? ', every frame hashed' : ''}: ended after` +
+                  ` ${((Date.now() - start) / 1000).toFixed(1)} s, the page answering within ${longest} ms`);
+      await page.close();
+    }
 
     const cdp = await browser.target().createCDPSession();
     // CPU seconds of the renderer and GPU processes (all of them: one page is open at a time).
@@ -89,6 +116,8 @@ async function main() {
     async function busy(url, measure) {
       const page = await browser.newPage();
       await page.goto(url);
+      // A click, as a visitor's: a headless page has no focus of its own.
+      await page.mouse.click(480, 300);
       await sleep(1000);  // settle
       const before = await cpu();
       const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
@@ -122,7 +151,7 @@ async function main() {
     console.log(`  bare putImageData page: ${show(shares.bare)}; mean ${mean(shares.bare.map(sum)).toFixed(1)}`);
     const differences = shares.demo.map((d, i) => sum(d) - sum(shares.bare[i]));
     console.log(`  demo minus bare: ${differences.map((d) => d.toFixed(1)).join(', ')};` +
-                ` mean ${mean(differences).toFixed(1)} points (goal <= 2)`);
+                ` mean ${mean(differences).toFixed(1)} points (goal <= 0)`);
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();

@@ -3,22 +3,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
+const { captured, shownColours } = require('./capture.cjs');
 const { runWasm } = require('./run_wasm.cjs');
 
 const webDir = process.env.CUBE_WEB_DIR;
-const capture = process.env.CUBE_CAPTURE;
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-web-'));
-process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
-
-function captured(args) {
-  const raw = path.join(scratch, 'frames.raw'), text = path.join(scratch, 'screen.txt');
-  const run = spawnSync(capture, [...args, '--raw', raw, '--text', text], { encoding: 'latin1' });
-  return { code: run.status, stdout: run.stdout, raw: fs.readFileSync(raw), text: fs.readFileSync(text, 'utf8') };
-}
 
 // Start angles at the ends of their range and in between; frame counts across a whole period.
 const cases = [
@@ -67,21 +57,6 @@ test('bad hooks are refused in words, and nothing runs', async () => {
     assert.strictEqual(got.frames.length, 0);
   }
 });
-
-// The colours of a frame as the monitor shows them: the PLTE chunk of cube-capture's indexed PNG.
-function shownColours(angles) {
-  const png = path.join(scratch, 'frame.png');
-  execFileSync(capture, ['--angles', angles, '--png', png]);
-  const data = fs.readFileSync(png);
-  for (let at = 8; at < data.length; at += 12 + data.readUInt32BE(at)) {
-    if (data.toString('latin1', at + 4, at + 8) !== 'PLTE') continue;
-    const rgb = data.subarray(at + 8, at + 8 + data.readUInt32BE(at));
-    // As the canvas holds them: red, green, blue, opaque, read as one little-endian word.
-    return Array.from({ length: rgb.length / 3 }, (_, i) =>
-      (0xFF000000 | rgb[i * 3 + 2] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3]) >>> 0);
-  }
-  throw new Error('no palette in ' + png);
-}
 
 test('on the real clock, each picture drawn leaves the canvas equal to the newest frame, after a hidden spell too', async () => {
   const createCube = require(path.resolve(webDir, 'cube.js'));
