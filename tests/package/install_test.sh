@@ -39,6 +39,7 @@ share/doc/cube/docs/cube.gif
 share/doc/cube/docs/design.md
 share/doc/cube/docs/performance.md
 share/doc/cube/docs/testing.md
+share/doc/cube/docs/web/cube-wasm.js
 share/doc/cube/docs/web/cube.js
 share/doc/cube/docs/web/cube.wasm
 share/doc/cube/docs/web/index.html
