@@ -4,14 +4,49 @@
 
 PROGRAM_VARIABLE EdgeLimits EdgeTable[EdgeRows];
 
+// While a face is walked, the rows its edges have marked so far are one interval (each edge starts
+// where the one before ended), and the face's other rows are yet to be marked: the first edge to
+// reach such a row sets both its limits, with nothing to compare. Those are the rows above
+// FreshAbove and from EdgeRows - FreshBelow on. Both 0, as outside a walk, leave every row to the
+// comparisons.
+PROGRAM_VARIABLE int16_t FreshAbove;
+PROGRAM_VARIABLE int16_t FreshBelow;
+
 namespace {
 constexpr int16_t NoLeft = Mode13hWidth;
 constexpr int16_t NoRight = 0;
-constexpr int16_t RowBytes = Mode13hWidth;
+constexpr int16_t LastRow = EdgeRows - 1;
 
 // 16-bit wrap-around without signed overflow.
 constexpr int16_t Wrap(int32_t value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+// The edge's column on each row from `row` up to `end`, 8.8 `position` stepped by `slope`; the
+// position after them.
+uint16_t MarkRows(EdgeLimits* row, EdgeLimits* end, uint16_t position, int16_t slope) {
+    for (; row != end; ++row) {
+        int16_t column = static_cast<int16_t>(position >> 8);
+        if (column < row->Left) row->Left = column;
+        if (column > row->Right) row->Right = column;
+        position = static_cast<uint16_t>(position + slope);
+    }
+    return position;
+}
+
+// The same on rows no edge of the face has reached yet.
+uint16_t MarkFreshRows(EdgeLimits* row, EdgeLimits* end, uint16_t position, int16_t slope) {
+    for (; row != end; ++row) {
+        int16_t column = static_cast<int16_t>(position >> 8);
+        row->Left = column;
+        row->Right = column;
+        position = static_cast<uint16_t>(position + slope);
+    }
+    return position;
+}
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high) {
+    return value < low ? low : value > high ? high : value;
 }
 }  // namespace
 
@@ -23,7 +58,6 @@ constexpr int16_t Wrap(int32_t value) {
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4, uint8_t colour, uint16_t surface) {
-    for (EdgeLimits& row : EdgeTable) row = {NoLeft, NoRight};
     int16_t minY = y1, maxY = y1;
     if (y2 < minY) minY = y2;
     if (y2 > maxY) maxY = y2;
@@ -31,12 +65,23 @@ void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_
     if (y3 > maxY) maxY = y3;
     if (y4 < minY) minY = y4;
     if (y4 > maxY) maxY = y4;
+    int32_t first = minY < 0 ? 0 : minY;
+    int32_t last = maxY > LastRow ? LastRow : maxY;
+    // The reset: every row the edges will not reach. They reach each of the face's rows unless
+    // all four corners share one (every edge horizontal), and the first to reach a row sets it.
+    int32_t above = first > EdgeRows ? EdgeRows : first;
+    int32_t reached = minY == maxY || first > last ? above : last + 1;
+    for (EdgeLimits* row = EdgeTable; row < EdgeTable + above; ++row) *row = {NoLeft, NoRight};
+    for (EdgeLimits* row = EdgeTable + reached; row < EdgeTable + EdgeRows; ++row)
+        *row = {NoLeft, NoRight};
+    FreshAbove = EdgeRows;
+    FreshBelow = EdgeRows;
     ScanEdge(x1, y1, x2, y2);
     ScanEdge(x2, y2, x3, y3);
     ScanEdge(x3, y3, x4, y4);
     ScanEdge(x4, y4, x1, y1);
-    int32_t first = minY < 0 ? 0 : minY;
-    int32_t last = maxY > EdgeRows - 1 ? EdgeRows - 1 : maxY;
+    FreshAbove = 0;
+    FreshBelow = 0;
     for (int32_t y = first; y <= last; ++y)
         AddSpan(EdgeTable[y].Left, EdgeTable[y].Right, static_cast<int16_t>(y), colour, surface);
 }
@@ -55,20 +100,22 @@ void ScanEdge(int16_t xa, int16_t ya, int16_t xb, int16_t yb) {
     int16_t numerator = Wrap(int32_t{static_cast<uint16_t>(xb - xa)} << 8);
     int16_t slope = Wrap(numerator / dy);  // truncated toward zero
     int32_t first = ya < 0 ? 0 : ya;
-    int32_t last = yb > EdgeRows - 1 ? EdgeRows - 1 : yb;
+    int32_t last = yb > LastRow ? LastRow : yb;
+    if (first > last) return;
     // 8.8 position: the high byte is the column.
     uint16_t position = static_cast<uint16_t>(xa * 256 + (first - ya) * slope);
-    for (int32_t y = first; y <= last; ++y) {
-        int16_t column = static_cast<int16_t>(position >> 8);
-        if (column < EdgeTable[y].Left) EdgeTable[y].Left = column;
-        if (column > EdgeTable[y].Right) EdgeTable[y].Right = column;
-        position = static_cast<uint16_t>(position + slope);
-    }
+    int32_t above = Clamp(FreshAbove, first, last + 1);
+    int32_t below = Clamp(EdgeRows - FreshBelow, above, last + 1);
+    position = MarkFreshRows(EdgeTable + first, EdgeTable + above, position, slope);
+    position = MarkRows(EdgeTable + above, EdgeTable + below, position, slope);
+    MarkFreshRows(EdgeTable + below, EdgeTable + last + 1, position, slope);
+    if (first < FreshAbove) FreshAbove = static_cast<int16_t>(first);
+    if (LastRow - last < FreshBelow) FreshBelow = static_cast<int16_t>(LastRow - last);
 }
 
 void AddSpan(int16_t left, int16_t right, int16_t y, uint8_t colour, uint16_t surface) {
     int16_t count = Wrap(int32_t{right} - left);
     if (count <= 0) return;
-    AddToBytes(surface, static_cast<uint16_t>(y * RowBytes + left), static_cast<uint16_t>(count),
-               colour);
+    AddToRow(surface, static_cast<uint16_t>(y), static_cast<uint16_t>(left),
+             static_cast<uint16_t>(count), colour);
 }
