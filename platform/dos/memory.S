@@ -41,11 +41,15 @@ AddBytesInFs:
 // AddToSurfaceRow: a run within one row of the surface whose every byte the platform knows a
 // bound for, row by row (RowHeadroom). While no byte of the row can pass 255, the value goes into
 // four bytes with each addition; the run's columns join what the next clear and copy must cover.
-// In: ESI the row (below 200), EAX the column, ECX the length (upper halves 0), EBX the value in
-// each of its four bytes, FS the surface. A run that may carry, or that leaves its row, goes byte
-// by byte and the platform forgets what it knew. Clobbers EAX, ECX, DI.
+// In: DX the segment, ESI the row (below 200), EAX the column, CX the length, EBX the value in
+// each of its four bytes. FS holds the known surface: a run of another segment, one that may carry
+// or one that leaves its row goes byte by byte, and then a run of the known surface makes the
+// platform forget what it knew. Clobbers EAX, ECX, DI.
     .globl AddToSurfaceRow
 AddToSurfaceRow:
+    movzwl %cx, %ecx
+    cmpw KnownSurface, %dx
+    jne 8f
     imulw $320, %si, %di
     addw %ax, %di                       // the run's offset
     addb %bl, RowHeadroom(%esi)
@@ -65,6 +69,16 @@ AddToSurfaceRow:
     callw AddBytesInFs
     pushl %edx
     calll ForgetSurface
+    popl %edx
+    retw
+8:  pushl %edx
+    pushl %ebx
+    pushl %ecx
+    pushl %esi
+    pushl %eax
+    pushl %edx
+    calll AddToRowElsewhere
+    addl $20, %esp
     popl %edx
     retw
 

@@ -24,6 +24,9 @@ PROGRAM_VARIABLE uint8_t RowHeadroom[Rows + 5];
 // the rows whose headroom is above the fill.
 PROGRAM_VARIABLE uint16_t DrawnLeft;
 PROGRAM_VARIABLE uint32_t DrawnRight;
+// The surface they know, whose segment FS holds: 0 when none is known, and then every row's
+// headroom is 255, so that no addition takes the fast way (one of 0 changes nothing either way).
+PROGRAM_VARIABLE uint16_t KnownSurface;
 
 // memory.S
 void AddBytesInFs();
@@ -34,11 +37,8 @@ void CopyRows();
 
 namespace {
 
-// The known surface: every byte outside what was drawn since holds KnownFill. FS holds
-// KnownSurface, 0 when none is known; then every row's headroom is 255, so that no addition
-// takes the fast way (an addition of 0 changes nothing either way).
+// Whether a surface is known; every byte of it outside what was drawn since holds KnownFill.
 PROGRAM_VARIABLE bool SurfaceKnown;
-PROGRAM_VARIABLE uint16_t KnownSurface;
 PROGRAM_VARIABLE uint8_t KnownFill;
 
 // Rows [Top, Bottom] and byte columns [Left, Right), each a multiple of 4; none when Right is
@@ -183,6 +183,13 @@ void MoveAll(uint16_t source, uint16_t destination, uint16_t count) {
 
 }  // namespace
 
+// A run that AddToSurfaceRow leaves to the plain way (its arguments as the C++ calling convention
+// has them, from memory.S).
+extern "C" void AddToRowElsewhere(uint16_t segment, uint32_t column, uint16_t row, uint16_t count,
+                                  uint8_t value) {
+    AddAnywhere(segment, static_cast<uint16_t>(row * RowBytes + column), count, value);
+}
+
 extern "C" void ForgetSurface() {
     SurfaceKnown = false;
     KnownSurface = 0;
@@ -245,17 +252,17 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
     }
 }
 
-// Inlined into the filler's row loop at link time: a run of the known surface is one call into
-// memory.S, with nothing pushed. The filler's rows are 0 to 199, so the compiler drops that test.
+// Inlined into the filler's row loop at link time: a run is one call into memory.S, with nothing
+// pushed. The filler's rows are 0 to 199, so the compiler drops that test.
 void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, uint8_t value) {
-    if (segment != KnownSurface || row >= Rows) [[unlikely]] {
+    if (row >= Rows) [[unlikely]] {
         AddAnywhere(segment, static_cast<uint16_t>(row * RowBytes + column), count, value);
         return;
     }
-    uint32_t at = column, n = count, index = row;
+    uint32_t at = column, index = row;
     asm volatile("callw AddToSurfaceRow"
-                 : "+a"(at), "+c"(n)
-                 : "S"(index), "b"(value * 0x01010101u)
+                 : "+a"(at), "+c"(count)
+                 : "d"(segment), "S"(index), "b"(value * 0x01010101u)
                  : "edi", "memory", "cc");
 }
 
