@@ -109,23 +109,21 @@ uint16_t Start(const Area& a) {
 void FillArea(uint16_t segment, const Area& a, uint32_t pattern) {
     uint16_t at = Start(a), rows = static_cast<uint16_t>(a.Bottom - a.Top + 1);
     uint16_t width = static_cast<uint16_t>(a.Right - a.Left);
-    asm volatile(
-        "mov %[seg], %%es\n\tcallw FillRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
-        : "+D"(at), "+S"(rows)
-        : [seg] "r"(segment), "a"(pattern), "d"(uint16_t(width / 4)),
-          "b"(uint16_t(RowBytes - width))
-        : "ecx", "memory", "cc");
+    asm volatile("mov %[seg], %%es\n\tcallw FillRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
+                 : "+D"(at), "+S"(rows)
+                 : [seg] "r"(segment), "a"(pattern), "d"(uint16_t(width / 4)),
+                   "b"(uint16_t(RowBytes - width))
+                 : "ecx", "memory", "cc");
 }
 
 // From the known surface (FS) to the segment.
 void CopyArea(uint16_t segment, const Area& a) {
     uint16_t at = Start(a), to = at, rows = static_cast<uint16_t>(a.Bottom - a.Top + 1);
     uint16_t width = static_cast<uint16_t>(a.Right - a.Left);
-    asm volatile(
-        "mov %[seg], %%es\n\tcallw CopyRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
-        : "+S"(at), "+D"(to), "+a"(rows)
-        : [seg] "r"(segment), "d"(uint16_t(width / 4)), "b"(uint16_t(RowBytes - width))
-        : "ecx", "memory", "cc");
+    asm volatile("mov %[seg], %%es\n\tcallw CopyRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
+                 : "+S"(at), "+D"(to), "+a"(rows)
+                 : [seg] "r"(segment), "d"(uint16_t(width / 4)), "b"(uint16_t(RowBytes - width))
+                 : "ecx", "memory", "cc");
 }
 
 // A surface just filled whole with one byte.
@@ -138,7 +136,8 @@ void Know(uint16_t segment, uint8_t fill) {
     DrawnLeft = RowBytes;
     DrawnRight = 0;
     // Display memory just cleared to the same byte now equals it throughout.
-    if (MirrorState == MirrorFilled && MirrorFill == fill && !Meets(Mirror, SurfaceBytes, segment)) {
+    if (MirrorState == MirrorFilled && MirrorFill == fill &&
+        !Meets(Mirror, SurfaceBytes, segment)) {
         MirrorState = MirrorOfSurface;
         Pending = {};
     } else if (MirrorState == MirrorOfSurface) {
