@@ -93,6 +93,7 @@ for page in "${pages[@]}"; do
   [ -z "$out" ] || fail "man $page warned: $out"
 done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
+[ -f /usr/share/cube/dosbox.conf ] || fail "no /usr/share/cube/dosbox.conf"
 grep -q "MIT License" /usr/share/doc/cube/copyright || fail "no copyright file with the licence"
 desktop=/usr/share/applications/cube.desktop
 grep -qxF 'Exec="/usr/bin/cube" --window' "$desktop" || fail "desktop entry: $(grep Exec "$desktop")"
