@@ -50,10 +50,8 @@ AddToSurfaceRow:
     movzwl %cx, %ecx
     cmpw KnownSurface, %dx
     jne 8f
-    imulw $320, %si, %di
-    addw %ax, %di                       // the run's offset
     addb %bl, RowHeadroom(%esi)
-    jc 9f
+    jc 7f
     cmpw DrawnLeft, %ax
     jae 1f
     movw %ax, DrawnLeft
@@ -63,9 +61,14 @@ AddToSurfaceRow:
     cmpl $320, %eax
     ja 9f
     movl %eax, DrawnRight
-2:  addw %cx, %di
+2:  imulw $320, %si, %di
+    addw %ax, %di                       // the run's end
     jmpw *DwordEntries(,%ecx,2)
-9:  movb %bl, %al
+7:  addl %ecx, %eax
+9:  imulw $320, %si, %di                // from the run's end
+    subw %cx, %ax
+    addw %ax, %di                       // the run's offset
+    movb %bl, %al
     callw AddBytesInFs
     pushl %edx
     calll ForgetSurface

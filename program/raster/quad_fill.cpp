@@ -4,6 +4,11 @@
 
 PROGRAM_VARIABLE EdgeLimits EdgeTable[EdgeRows];
 
+// Rows [MarkedTop, EdgeRows - MarkedBelow) may hold the marks of the last face filled; every other
+// row holds (320, 0). Both 0, as at the start, leave every row to the reset.
+PROGRAM_VARIABLE int16_t MarkedTop;
+PROGRAM_VARIABLE int16_t MarkedBelow;
+
 // While a face is walked, the rows its edges have marked so far are one interval (each edge starts
 // where the one before ended), and the face's other rows are yet to be marked: the first edge to
 // reach such a row sets both its limits, with nothing to compare. Those are the rows above
@@ -56,8 +61,10 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
 // limit stays within 0..320 and a run within its row; columns or edge extents out of range just
 // get what the 16-bit arithmetic gives. Inside the rows nothing is skipped and nothing differs.
 
-void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
-              int16_t y4, uint8_t colour, uint16_t surface) {
+// The edge walks and the runs inlined, so that no call of the face's carries its arguments.
+[[gnu::flatten]] void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                               int16_t y3, int16_t x4, int16_t y4, uint8_t colour,
+                               uint16_t surface) {
     int16_t minY = y1, maxY = y1;
     if (y2 < minY) minY = y2;
     if (y2 > maxY) maxY = y2;
@@ -69,11 +76,15 @@ void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_
     int32_t last = maxY > LastRow ? LastRow : maxY;
     // The reset: every row the edges will not reach. They reach each of the face's rows unless
     // all four corners share one (every edge horizontal), and the first to reach a row sets it.
-    int32_t above = first > EdgeRows ? EdgeRows : first;
-    int32_t reached = minY == maxY || first > last ? above : last + 1;
-    for (EdgeLimits* row = EdgeTable; row < EdgeTable + above; ++row) *row = {NoLeft, NoRight};
-    for (EdgeLimits* row = EdgeTable + reached; row < EdgeTable + EdgeRows; ++row)
-        *row = {NoLeft, NoRight};
+    // Of the others only those the last face marked hold anything but (320, 0).
+    bool reaches = minY != maxY && first <= last;
+    int32_t from = reaches ? first : EdgeRows, to = reaches ? last + 1 : EdgeRows;
+    int32_t markedEnd = EdgeRows - MarkedBelow;
+    for (int32_t y = MarkedTop; y < markedEnd && y < from; ++y) EdgeTable[y] = {NoLeft, NoRight};
+    for (int32_t y = to > MarkedTop ? to : MarkedTop; y < markedEnd; ++y)
+        EdgeTable[y] = {NoLeft, NoRight};
+    MarkedTop = static_cast<int16_t>(from);
+    MarkedBelow = static_cast<int16_t>(EdgeRows - to);
     FreshAbove = EdgeRows;
     FreshBelow = EdgeRows;
     ScanEdge(x1, y1, x2, y2);
