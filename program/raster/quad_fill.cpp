@@ -4,16 +4,11 @@
 
 PROGRAM_VARIABLE EdgeLimits EdgeTable[EdgeRows];
 
-// Rows [MarkedTop, EdgeRows - MarkedBelow) may hold the marks of the last face filled; every other
-// row holds (320, 0). Both 0, as at the start, leave every row to the reset.
-PROGRAM_VARIABLE int16_t MarkedTop;
-PROGRAM_VARIABLE int16_t MarkedBelow;
-
-// While a face is walked, the rows its edges have marked so far are one interval (each edge starts
-// where the one before ended), and the face's other rows are yet to be marked: the first edge to
-// reach such a row sets both its limits, with nothing to compare. Those are the rows above
-// FreshAbove and from EdgeRows - FreshBelow on. Both 0, as outside a walk, leave every row to the
-// comparisons.
+// Rows [FreshAbove, EdgeRows - FreshBelow) hold marks, each Left no greater than its Right; every
+// other row holds (320, 0), or, while a face is walked, whatever the face before left there: the
+// face's first mark of such a row sets both its limits, with nothing to compare. The rows marked
+// stay one interval, as each edge of a face starts where the one before ended. Both 0, as at the
+// start, have every row marked, at (0, 0).
 PROGRAM_VARIABLE int16_t FreshAbove;
 PROGRAM_VARIABLE int16_t FreshBelow;
 
@@ -32,8 +27,10 @@ constexpr int16_t Wrap(int32_t value) {
 uint16_t MarkRows(EdgeLimits* row, EdgeLimits* end, uint16_t position, int16_t slope) {
     for (; row != end; ++row) {
         int16_t column = static_cast<int16_t>(position >> 8);
-        if (column < row->Left) row->Left = column;
-        if (column > row->Right) row->Right = column;
+        if (column < row->Left)
+            row->Left = column;
+        else if (column > row->Right)  // Left <= Right: a column left of Left is not past Right
+            row->Right = column;
         position = static_cast<uint16_t>(position + slope);
     }
     return position;
@@ -76,23 +73,19 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     int32_t last = maxY > LastRow ? LastRow : maxY;
     // The reset: every row the edges will not reach. They reach each of the face's rows unless
     // all four corners share one (every edge horizontal), and the first to reach a row sets it.
-    // Of the others only those the last face marked hold anything but (320, 0).
+    // Of the others only the marked ones hold anything but (320, 0).
     bool reaches = minY != maxY && first <= last;
     int32_t from = reaches ? first : EdgeRows, to = reaches ? last + 1 : EdgeRows;
-    int32_t markedEnd = EdgeRows - MarkedBelow;
-    for (int32_t y = MarkedTop; y < markedEnd && y < from; ++y) EdgeTable[y] = {NoLeft, NoRight};
-    for (int32_t y = to > MarkedTop ? to : MarkedTop; y < markedEnd; ++y)
+    int32_t markedEnd = EdgeRows - FreshBelow;
+    for (int32_t y = FreshAbove; y < markedEnd && y < from; ++y) EdgeTable[y] = {NoLeft, NoRight};
+    for (int32_t y = to > FreshAbove ? to : FreshAbove; y < markedEnd; ++y)
         EdgeTable[y] = {NoLeft, NoRight};
-    MarkedTop = static_cast<int16_t>(from);
-    MarkedBelow = static_cast<int16_t>(EdgeRows - to);
     FreshAbove = EdgeRows;
     FreshBelow = EdgeRows;
     ScanEdge(x1, y1, x2, y2);
     ScanEdge(x2, y2, x3, y3);
     ScanEdge(x3, y3, x4, y4);
     ScanEdge(x4, y4, x1, y1);
-    FreshAbove = 0;
-    FreshBelow = 0;
     for (int32_t y = first; y <= last; ++y)
         AddSpan(EdgeTable[y].Left, EdgeTable[y].Right, static_cast<int16_t>(y), colour, surface);
 }
