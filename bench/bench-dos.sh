@@ -19,9 +19,10 @@ trap 'rm -rf "$work"' EXIT
 jobs=${JOBS:-4}
 work_cycles=${WORK_CYCLES:-2000 2500 3000 4000 5000}
 loop_cycles=${LOOP_CYCLES:-2400 2600 2800 3000 4000}
-# The first start gives the heaviest frame of all 2^24 angle triples (frame 234), the second the
-# next heaviest in another orbit; then the start of the README's picture and two more.
-starts=${STARTS:-42,0,66 97,0,62 40,20,10 0,0,0 1,99,250}
+# The first start gives the heaviest frame of all 2^24 angle triples (its second frame, found by
+# bench/heaviest-frame.sh), the second the heaviest before the clear and the copy kept to what
+# changed; then the start of the README's picture and two more.
+starts=${STARTS:-185,32,162 42,0,66 40,20,10 0,0,0 1,99,250}
 frames=260  # a whole period of 256, and the first frames once more
 
 # run_dos NAME CYCLES BATCH_LINES...: one DOSBox run in its own folder.

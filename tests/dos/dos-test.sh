@@ -360,7 +360,7 @@ PY
 
 config)
   { echo "@echo off"
-    echo "LOOP 42 0 66 260 LOOP.TXT"
+    echo "LOOP 185 32 162 260 LOOP.TXT"
   } >"$bat"
   DOSBOX_CONF="$here/../../platform/dos/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-headless.sh" "$work/c"
   if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
@@ -370,8 +370,9 @@ config)
   ;;
 
 defaults)
-  # The start with the heaviest frame of all, the next heaviest in another orbit, and two more.
-  starts=("42 0 66" "97 0 62" "40 20 10" "0 0 0")
+  # The start with the heaviest frame of all (bench/heaviest-frame.sh), the start that had it
+  # before the clear and the copy kept to what changed, and two more.
+  starts=("185 32 162" "42 0 66" "40 20 10" "0 0 0")
   { echo "@echo off"
     for i in "${!starts[@]}"; do
       echo "FILLMEM"
