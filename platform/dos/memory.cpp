@@ -19,7 +19,7 @@ constexpr uint16_t RowBytes = Mode13hWidth;
 extern "C" {
 // A bound on every byte of each row of the known surface: its fill, plus every value added to
 // the row since. Five rows more than the surface, always at 255, catch offsets past its end.
-PROGRAM_VARIABLE uint8_t RowHeadroom[Rows + 5];
+alignas(4) PROGRAM_VARIABLE uint8_t RowHeadroom[Rows + 5];
 // The columns [DrawnLeft, DrawnRight) of every byte that an addition changed since the fill, in
 // the rows whose headroom is above the fill.
 PROGRAM_VARIABLE uint16_t DrawnLeft;
@@ -82,23 +82,37 @@ bool Meets(uint16_t segment, uint32_t bytes, uint16_t surface) {
     return from < start + SurfaceBytes && start < from + bytes;
 }
 
-// The rows drawn since the clear (their headroom is above the fill), with the columns drawn.
+// The rows drawn since the clear (their headroom is above the fill), with the columns drawn. The
+// headroom is scanned four rows at a time, from each end.
 Area Drawn() {
     uint16_t left = DrawnLeft & ~3u;
     uint16_t right = static_cast<uint16_t>((DrawnRight + 3) & ~3u);
     if (right <= left) return {};
-    uint16_t at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RowHeadroom)), count = Rows;
+    uint32_t fill = KnownFill * 0x01010101u;
+    uint16_t at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RowHeadroom)), count = Rows / 4;
     bool same;
-    asm("repe scasb" : "+D"(at), "+c"(count), "=@ccz"(same) : "a"(KnownFill), "m"(RowHeadroom));
+    asm("repe scasl" : "+D"(at), "+c"(count), "=@ccz"(same) : "a"(fill), "m"(RowHeadroom));
     if (same) return {};
-    uint16_t top = static_cast<uint16_t>(Rows - 1 - count);
-    at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RowHeadroom + Rows - 1));
-    count = Rows;
-    asm("std\n\trepe scasb\n\tcld"
-        : "+D"(at), "+c"(count)
-        : "a"(KnownFill), "m"(RowHeadroom)
-        : "cc");
-    return {top, count, left, right};
+    uint16_t word = static_cast<uint16_t>(Rows / 4 - 1 - count);
+    uint32_t found;
+    __builtin_memcpy(&found, RowHeadroom + word * 4, 4);
+    uint16_t top = static_cast<uint16_t>(word * 4 + __builtin_ctz(found ^ fill) / 8);
+    at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RowHeadroom + Rows - 4));
+    count = Rows / 4;
+    asm("std\n\trepe scasl\n\tcld" : "+D"(at), "+c"(count) : "a"(fill), "m"(RowHeadroom) : "cc");
+    __builtin_memcpy(&found, RowHeadroom + count * 4, 4);
+    uint16_t bottom = static_cast<uint16_t>(count * 4 + (31 - __builtin_clz(found ^ fill)) / 8);
+    return {top, bottom, left, right};
+}
+
+// The headroom of the area's rows back to the fill: whole doublewords of it, as the rows about
+// them hold the fill's already.
+void ResetHeadroom(const Area& a, uint8_t fill) {
+    uint16_t from = a.Top & ~3u, to = static_cast<uint16_t>((a.Bottom + 4) & ~3u);
+    if (to > Rows) to = Rows;
+    uint16_t at = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(RowHeadroom + from));
+    uint16_t count = static_cast<uint16_t>((to - from) / 4);
+    asm volatile("rep stosl" : "+D"(at), "+c"(count) : "a"(fill * 0x01010101u) : "memory");
 }
 
 uint16_t Start(const Area& a) {
@@ -111,7 +125,7 @@ void FillArea(uint16_t segment, const Area& a, uint32_t pattern) {
     uint16_t width = static_cast<uint16_t>(a.Right - a.Left);
     asm volatile("mov %[seg], %%es\n\tcallw FillRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
                  : "+D"(at), "+S"(rows)
-                 : [seg] "r"(segment), "a"(pattern), "d"(uint16_t(width / 4)),
+                 : [seg] "rm"(segment), "a"(pattern), "d"(uint16_t(width / 4)),
                    "b"(uint16_t(RowBytes - width))
                  : "ecx", "memory", "cc");
 }
@@ -122,7 +136,7 @@ void CopyArea(uint16_t segment, const Area& a) {
     uint16_t width = static_cast<uint16_t>(a.Right - a.Left);
     asm volatile("mov %[seg], %%es\n\tcallw CopyRows\n\tmov %%ds, %%cx\n\tmov %%cx, %%es"
                  : "+S"(at), "+D"(to), "+a"(rows)
-                 : [seg] "r"(segment), "d"(uint16_t(width / 4)), "b"(uint16_t(RowBytes - width))
+                 : [seg] "rm"(segment), "d"(uint16_t(width / 4)), "b"(uint16_t(RowBytes - width))
                  : "ecx", "memory", "cc");
 }
 
@@ -217,7 +231,7 @@ void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
         Area drawn = Drawn();
         if (!Empty(drawn)) {
             FillArea(segment, drawn, uint32_t{value} << 16 | value);
-            SetHeadroom(drawn.Top, static_cast<uint16_t>(drawn.Bottom - drawn.Top + 1), low);
+            ResetHeadroom(drawn, low);
         }
         Pending = Union(Pending, drawn);
         DrawnLeft = RowBytes;
