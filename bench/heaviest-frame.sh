@@ -3,14 +3,14 @@
 #  1. COST.COM counts every frame of a few whole orbits in DOSBox (bench/frame-cost.sh);
 #  2. cube-frame-features fits a weight to each of its counts of a frame's work against them;
 #  3. it weighs every one of the 2^24 triples, each drawn after the frame a step before, and keeps
-#     the CANDIDATES (default 200) heaviest;
+#     the CANDIDATES (default 1000) heaviest;
 #  4. COST.COM counts each of those in DOSBox, as the second frame of its start (the first clears
 #     the whole buffer), and the heaviest measured is printed with its start.
 # The fit's largest error is printed too: the candidates kept should reach further below the top
 # than that.
 set -euo pipefail
 build=$1
-keep=${2:-200}
+keep=${2:-1000}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
