@@ -6,7 +6,9 @@
 #  2. The demo's own loop (with the retrace wait and the key poll), LOOP.COM, one whole period of
 #     the motion from each of the start angles, at each of LOOP_CYCLES: the rate and the frames
 #     that missed their refresh.
-#  3. The smallest setting at which that loop misses no refresh from any of the start angles, to
+#  3. The same loop at DOSBox's own CPU settings (no cycles setting), as a plain `dosbox CUBE.COM`
+#     runs.
+#  4. The smallest setting at which that loop misses no refresh from any of the start angles, to
 #     within 10 cycles.
 # Up to JOBS DOSBox runs at a time (each runs in real time, so they barely load the machine).
 set -euo pipefail
@@ -15,11 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=${JOBS:-4}
-work_cycles=${WORK_CYCLES:-3000 4000 5000 6000 7000 8000}
-loop_cycles=${LOOP_CYCLES:-4000 5000 5100 5200 6000 7000}
-# The first start gives the heaviest frame of all 2^24 angle triples (frame 234), the second the
-# next heaviest in another orbit; then the start of the README's picture and two more.
-starts=${STARTS:-42,0,66 97,0,62 40,20,10 0,0,0 1,99,250}
+work_cycles=${WORK_CYCLES:-2000 2500 3000 4000 5000}
+loop_cycles=${LOOP_CYCLES:-2400 2600 2800 3000 4000}
+# The first start gives the heaviest frame of all 2^24 angle triples (its second frame, found by
+# bench/heaviest-frame.sh), the second the heaviest before the clear and the copy kept to what
+# changed; then the start of the README's picture and two more.
+starts=${STARTS:-185,32,162 42,0,66 40,20,10 0,0,0 1,99,250}
 frames=260  # a whole period of 256, and the first frames once more
 
 # run_dos NAME CYCLES BATCH_LINES...: one DOSBox run in its own folder.
@@ -29,7 +32,9 @@ run_dos() {
   mkdir -p "$work/$name"
   cp "$build"/BENCH.COM "$build"/LOOP.COM "$work/$name/"
   printf '%s\r\n' "@echo off" "$@" >"$work/$name/RUN.BAT"
-  DOSBOX_TIMEOUT=600 "$here/../tests/dos/dosbox-headless.sh" "$work/$name" "fixed $cycles"
+  local setting="fixed $cycles"
+  [ "$cycles" = defaults ] && setting=defaults
+  DOSBOX_TIMEOUT=600 "$here/../tests/dos/dosbox-headless.sh" "$work/$name" "$setting"
 }
 
 # The loop from every start at CYCLES; prints "frames/s missed".
@@ -81,14 +86,18 @@ done
 echo
 echo "The demo's own loop, one whole period from each of $starts:"
 printf '%8s %10s %s\n' cycles "frames/s" "missed refreshes"
-many loop_at $loop_cycles
+many loop_at $loop_cycles defaults
 for c in $loop_cycles; do
   read -r fps missed <"$work/loop_at.$c"
   printf '%8d %10s %s\n' "$c" "$fps" "$missed"
 done
+read -r fps missed <"$work/loop_at.defaults"
+echo
+echo "At DOSBox's own CPU settings (cycles=auto: 3000 in real mode): $fps frames/s," \
+  "$missed refreshes missed"
 
 # Narrow down [low, high] (low misses, high holds) by testing JOBS settings at once.
-low=${SEARCH_LOW:-3000} high=${SEARCH_HIGH:-10000}
+low=${SEARCH_LOW:-2000} high=${SEARCH_HIGH:-5000}
 while [ $((high - low)) -gt 10 ]; do
   step=$(((high - low + jobs) / (jobs + 1)))
   [ $step -ge 1 ] || step=1

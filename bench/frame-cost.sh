@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # frame-cost.sh HELPERS [X,Y,Z ...]: the instructions of each frame's work (advance, clear, draw,
 # copy) in DOSBox, from each start triple over one whole period of the motion (256 frames), by
-# COST.COM; prints the average and the heaviest frame of each. With COSTS=FOLDER each frame's
-# count also goes to FOLDER/X,Y,Z.txt.
+# COST.COM; prints the average, the heaviest and the lightest frame of each from the second on,
+# and the first apart: it alone clears and copies the whole 64,000 bytes, before the first refresh
+# is waited for. With COSTS=FOLDER each frame's count also goes to FOLDER/X,Y,Z.txt.
 set -euo pipefail
 build=$1
 shift
@@ -31,12 +32,13 @@ d = open(sys.argv[1], 'rb').read()
 c = struct.unpack('<%dH' % (len(d) // 2), d)
 scale = 20000 / (c[0] - c[1])
 cost = [(n - c[1]) * scale for n in c[2:]]
-heavy = max(range(len(cost)), key=lambda i: cost[i])
 if sys.argv[3]:
     with open(sys.argv[3] + '/' + sys.argv[2] + '.txt', 'w') as out:
         out.writelines('%d %.1f\n' % (i + 1, v) for i, v in enumerate(cost))
-print('%-12s frames %d  average %8.0f  heaviest %8.0f (frame %d)  lightest %8.0f' %
-      (sys.argv[2], len(cost), sum(cost) / len(cost), cost[heavy], heavy + 1, min(cost)))
+rest = cost[1:] or cost
+heavy = max(range(len(rest)), key=lambda i: rest[i]) + len(cost) - len(rest)
+print('%-12s frames %d  average %6.0f  heaviest %6.0f (frame %d)  lightest %6.0f  first %6.0f' %
+      (sys.argv[2], len(cost), sum(rest) / len(rest), cost[heavy], heavy + 1, min(rest), cost[0]))
 PY
   i=$((i + 1))
 done

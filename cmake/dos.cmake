@@ -26,11 +26,12 @@ set(DOS_LINKER_SCRIPT ${CUBE_ROOT}/platform/dos/com.ld)
 # address there (0000:0033).
 set(DOS_LINK_TIME_SOURCES ${CUBE_ROOT}/program/raster/quad_fill.cpp
   ${CUBE_ROOT}/program/geometry/cube.cpp ${CUBE_ROOT}/program/geometry/sine_table.cpp
-  ${CUBE_ROOT}/platform/dos/platform_dos.cpp)
+  ${CUBE_ROOT}/platform/dos/memory.cpp ${CUBE_ROOT}/platform/dos/platform_dos.cpp)
 # Tuned for later processors only in how it schedules: it then merges the two halves of an
 # EdgeTable row into one 32-bit store. The instructions stay the 386's. Loops unrolled up to 16
 # times: the table's reset and the edge walks spend that much less on counting.
-set(DOS_FAST_FLAGS -O3 -mtune=generic -funroll-loops --param max-unroll-times=16)
+set(DOS_FAST_FLAGS -O3 -mtune=generic -funroll-loops --param max-unroll-times=16
+  -fno-tree-slp-vectorize)
 
 # Compiles one source for real mode; the object's path goes into OUT.
 function(dos_object source out)

@@ -38,9 +38,10 @@ set(CUBE_RENDER_SOURCES ${CUBE_ROOT}/render/screen.cpp)
 set(CUBE_KEY_TABLE_SOURCES ${CUBE_ROOT}/frontend/key_table.cpp)
 
 # The DOS platform under CUBE.COM: the start-up (all a helper program with no platform needs),
-# the handlers, the run addition, and the operations.
+# the handlers, the memory operations' loops, the memory operations and the rest.
 set(CUBE_DOS_START ${CUBE_ROOT}/platform/dos/start.S)
 set(CUBE_DOS_PLATFORM_SOURCES ${CUBE_DOS_START}
   ${CUBE_ROOT}/platform/dos/handlers.S
-  ${CUBE_ROOT}/platform/dos/add_to_bytes.S
+  ${CUBE_ROOT}/platform/dos/memory.S
+  ${CUBE_ROOT}/platform/dos/memory.cpp
   ${CUBE_ROOT}/platform/dos/platform_dos.cpp)

@@ -27,6 +27,8 @@ void VideoBiosSetMode(uint8_t mode);
 void FillWords(uint16_t segment, uint16_t value, uint16_t count);        // offsets 0, 2, 4, ...
 void MoveDwords(uint16_t source, uint16_t destination, uint16_t count);  // from offset 0
 void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value);  // mod 256
+// The same from byte row x 320 + column on: a run within a row of a surface, as the filler adds.
+void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, uint8_t value);
 
 // Heap. HeapGet ends the program with run-time error 203 when the block cannot be had.
 FarPointer HeapGet(uint16_t size);

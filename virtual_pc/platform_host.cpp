@@ -206,17 +206,26 @@ namespace {
                                           uint8_t value) {
     InSegment(segment, offset, count, [=](uint8_t* p, uint32_t n) { AddToRun(p, n, value); });
 }
-}  // namespace
 
-void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    // The frame's runs lie below display memory and within their segment: for them this stays a
-    // leaf with nothing to save, which matters at some 450 calls a frame.
+// The frame's runs lie below display memory and within their segment: for them this stays a
+// leaf with nothing to save, which matters at some 450 calls a frame.
+[[gnu::always_inline]] inline void AddToBytesAt(uint16_t segment, uint16_t offset, uint16_t count,
+                                                uint8_t value) {
     uint32_t address = Memory::Linear(segment, offset);
     if (offset + count <= 0x10000u && address + count <= Vga::GraphicsMemory) [[likely]] {
         AddToRun(Pc->memory.At(address), count, value);
         return;
     }
     AddToBytesAnywhere(segment, offset, count, value);
+}
+}  // namespace
+
+void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+    AddToBytesAt(segment, offset, count, value);
+}
+
+void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, uint8_t value) {
+    AddToBytesAt(segment, static_cast<uint16_t>(row * Mode13hWidth + column), count, value);
 }
 
 FarPointer HeapGet(uint16_t size) {

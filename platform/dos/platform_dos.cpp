@@ -2,6 +2,7 @@
 #include "platform/dos/platform_dos.h"
 
 #include "platform/dos/dos.h"
+#include "platform/dos/memory.h"
 #include "platform/platform.h"
 #include "platform/video_memory.h"
 
@@ -114,6 +115,7 @@ void NewLine() {
     }
     // Scroll: every row moves up one, and the bottom row is blanked in the text colour.
     uint16_t segment = TextSegment();
+    Overwritten(segment, 0x8000);
     uint16_t columns = WindowColumns();
     uint16_t source = static_cast<uint16_t>(columns * 2), target = 0;
     uint16_t words = static_cast<uint16_t>(columns * (rows - 1));
@@ -181,6 +183,7 @@ bool HaveVga() {
 }  // namespace
 
 void PlatformStartUp() {
+    ForgetSurface();
     // Before anything is taken over, so that nothing needs giving back.
     if (!HaveVga()) {
         dos::WriteText(StandardOutput, "This program needs a VGA display.\r\n");
@@ -210,99 +213,31 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %w1" : : "a"(value), "d"(port));
+    // The VGA's sequencer and graphics registers change how display memory is reached; its DAC
+    // does not.
+    if (port >= 0x3C0 && port <= 0x3CF && (port < 0x3C6 || port > 0x3C9))
+        Overwritten(GraphicsSegment, 0x20000);
 }
 
+// Mode 13h is set with display memory cleared; any other mode leaves it unknown.
 void VideoBiosSetMode(uint8_t mode) {
     VideoBios(mode);
+    if (mode == 0x13)
+        DisplayCleared();
+    else
+        Overwritten(GraphicsSegment, 0x20000);
 }
 
-// Pairs of words as one 32-bit store each (the 386 does a word and a doubleword in the same
-// time), and the odd word last: the same bytes in the same upward order.
-void FillWords(uint16_t segment, uint16_t value, uint16_t count) {
-    uint16_t target = 0;
-    uint32_t pair = uint32_t{value} << 16 | value;
-    uint16_t pairs = count >> 1;
-    asm volatile(
-        "mov %%es, %%dx\n\tmov %w[seg], %%es\n\trep stosl\n\ttest $1, %b[odd]\n\tjz 1f\n\t"
-        "stosw\n1:\tmov %%dx, %%es"
-        : "+c"(pairs), "+D"(target)
-        : [seg] "r"(segment), "a"(pair), [odd] "q"(count)
-        : "dx", "memory", "cc");
-}
-
-void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
-    uint16_t from = 0, to = 0;
-    asm volatile(
-        "mov %%ds, %%dx\n\tmov %w[dst], %%es\n\tmov %w[src], %%ds\n\trep movsl\n\t"
-        "mov %%dx, %%ds\n\tmov %%dx, %%es"
-        : "+c"(count), "+S"(from), "+D"(to)
-        : [src] "r"(source), [dst] "r"(destination)
-        : "dx", "memory");
-}
-
-namespace {
-extern "C" const uint16_t AddEntries[257];  // add_to_bytes.S
-
-// At most 256 bytes: one call into the unrolled additions. FS is free for this: the compiler
-// never uses it, and nothing else here does.
-inline void AddRun(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    uint32_t n = count;  // the table index needs all 32 bits; the offset only its low 16
-    asm volatile("mov %[seg], %%fs\n\tleaw -128(%k[at],%[n]), %[at]\n\tcallw *AddEntries(,%[n],2)"
-                 : [at] "+D"(offset)
-                 : [seg] "rm"(segment), [n] "r"(n), "a"(value)
-                 : "memory", "cc");
-}
-
-// Longer runs, which the filler never makes, in pieces of 256.
-[[gnu::noinline]] void AddLongRun(uint16_t segment, uint16_t offset, uint16_t count,
-                                  uint8_t value) {
-    for (; count > 256; count = static_cast<uint16_t>(count - 256)) {
-        AddRun(segment, offset, 256, value);
-        offset = static_cast<uint16_t>(offset + 256);
-    }
-    AddRun(segment, offset, count, value);
-}
-}  // namespace
-
-// Inlined into the filler's row loop at link time, with its own copy of the unrolled additions,
-// so that a run costs a few instructions besides its additions: no arguments pushed, no call.
-void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
-    if (count > 256) [[unlikely]] {
-        AddLongRun(segment, offset, count, value);
-        return;
-    }
-    uint32_t n = count;
-    asm volatile(
-        "mov %[seg], %%fs\n\t"
-        "leaw -128(%k[at],%[n]), %[at]\n\t"
-        "jmpw *AddTable%=(,%[n],2)\n\t"
-        ".pushsection .rodata\n\t"
-        ".balign 2\n"
-        "AddTable%=:\n\t"
-        ".set AddK, 0\n\t"
-        ".rept 257\n\t"
-        ".word AddEnd%= - 4 * AddK\n\t"
-        ".set AddK, AddK + 1\n\t"
-        ".endr\n\t"
-        ".popsection\n\t"
-        ".set AddK, 0\n\t"
-        ".rept 256\n\t"
-        ".byte 0x64, 0x00, 0x45, (AddK - 128) & 0xFF\n\t"
-        ".set AddK, AddK + 1\n\t"
-        ".endr\n"
-        "AddEnd%=:"
-        : [at] "+D"(offset)
-        : [seg] "rm"(segment), [n] "r"(n), "a"(value)
-        : "memory", "cc");
-}
-
+// A block holds whatever was there before, and one given back is anyone's again.
 FarPointer HeapGet(uint16_t size) {
     uint16_t segment = dos::Allocate(static_cast<uint16_t>((size + 15u) >> 4));
     if (!segment) RunError(203, __builtin_return_address(0));
+    Overwritten(segment, size);
     return {0, segment};
 }
 
-void HeapFree(FarPointer block, uint16_t) {
+void HeapFree(FarPointer block, uint16_t size) {
+    Overwritten(block.Segment, size);
     if (block.Offset != 0 || !dos::Free(block.Segment)) RunError(204, __builtin_return_address(0));
 }
 
@@ -335,6 +270,7 @@ uint8_t ReadKey() {
 }
 
 void ConsoleWrite(const char* text) {
+    Overwritten(TextSegment(), 0x8000);
     while (*text) Put(static_cast<uint8_t>(*text++));
     MoveHardwareCursor();
 }

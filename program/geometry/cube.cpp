@@ -5,7 +5,7 @@
 #include "program/raster/quad_fill.h"
 
 // The cube of edge 100 about the origin; each corner is stored once in each of its three faces.
-const Model CubeModel = {
+constexpr Model CubeModel = {
     -50, -50, 50,  -50, 50,  50,  50,  50,  50,  50,  -50, 50,   // 1: z = +50
     -50, -50, -50, -50, 50,  -50, 50,  50,  -50, 50,  -50, -50,  // 2: z = -50
     -50, -50, -50, -50, 50,  -50, -50, 50,  50,  -50, -50, 50,   // 3: x = -50
@@ -44,6 +44,30 @@ void Turn(int16_t& first, int16_t& second, int16_t sine, int16_t cosine) {
     second = b;
 }
 
+// For each of the cube's 24 vertex entries, the first entry that holds the same corner.
+struct Corners {
+    int8_t First[24];
+};
+constexpr Corners FindCorners(const Model& model) {
+    Corners corners{};
+    for (int i = 0; i < 24; ++i) {
+        corners.First[i] = static_cast<int8_t>(i);
+        for (int j = 0; j < i; ++j)
+            if (model[j * 3] == model[i * 3] && model[j * 3 + 1] == model[i * 3 + 1] &&
+                model[j * 3 + 2] == model[i * 3 + 2]) {
+                corners.First[i] = static_cast<int8_t>(j);
+                break;
+            }
+    }
+    return corners;
+}
+constexpr Corners CubeCorners = FindCorners(CubeModel);
+
+bool SameEntry(const Model& values, int a, int b) {
+    return values[a] == values[b] && values[a + 1] == values[b + 1] &&
+           values[a + 2] == values[b + 2];
+}
+
 }  // namespace
 
 void LoadVertex(const Model& model, int16_t face, int16_t vertex) {
@@ -60,25 +84,42 @@ void RotateVertex() {
 }
 
 void DrawObject(const Model& model, uint16_t surface, int16_t centreX, int16_t centreY) {
+    // The cube stores each corner in three faces. An entry equal to an earlier one of the same
+    // corner is not rotated or projected again: its values are that entry's.
     for (int16_t face = 1; face <= 6; ++face) {
         for (int16_t vertex = 1; vertex <= 4; ++vertex) {
+            int entry = Index(face, vertex), earlier = CubeCorners.First[entry / 3] * 3;
+            int16_t* r = &RotatedVertices[entry];
+            if (earlier != entry && SameEntry(model, entry, earlier)) {
+                r[0] = RotatedVertices[earlier];
+                r[1] = RotatedVertices[earlier + 1];
+                r[2] = RotatedVertices[earlier + 2];
+                continue;
+            }
             LoadVertex(model, face, vertex);
             RotateVertex();
-            int16_t* r = &RotatedVertices[Index(face, vertex)];
             r[0] = VertexX;
             r[1] = VertexY;
             r[2] = VertexZ;
         }
     }
+    int16_t sx[24], sy[24];
     for (int16_t face = 1; face <= 6; ++face) {
-        int16_t sx[4], sy[4];
         for (int16_t vertex = 1; vertex <= 4; ++vertex) {
-            const int16_t* r = &RotatedVertices[Index(face, vertex)];
+            int entry = Index(face, vertex), earlier = CubeCorners.First[entry / 3] * 3;
+            int point = entry / 3;
+            if (earlier != entry && SameEntry(RotatedVertices, entry, earlier)) {
+                sx[point] = sx[earlier / 3];
+                sy[point] = sy[earlier / 3];
+                continue;
+            }
+            const int16_t* r = &RotatedVertices[entry];
             int16_t depth = Wrap(r[2] - CameraZ);
-            sx[vertex - 1] = Project(r[0], depth, centreX);
-            sy[vertex - 1] = Project(r[1], depth, centreY);
+            sx[point] = Project(r[0], depth, centreX);
+            sy[point] = Project(r[1], depth, centreY);
         }
-        FillQuad(sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], sx[3], sy[3], static_cast<uint8_t>(face),
-                 surface);
+        int at = (face - 1) * 4;
+        FillQuad(sx[at], sy[at], sx[at + 1], sy[at + 1], sx[at + 2], sy[at + 2], sx[at + 3],
+                 sy[at + 3], static_cast<uint8_t>(face), surface);
     }
 }

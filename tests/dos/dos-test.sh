@@ -18,6 +18,10 @@
 #   wrap     additions that wrap past 255, by runs and faces, byte for byte as on the virtual PC
 #   config   the settings of `make run-dos` (platform/dos/dosbox.conf): all valid, and the demo's
 #            loop holds 70 frames a second there from the start with the heaviest frame
+#   defaults DOSBox's own CPU settings, as a plain `dosbox CUBE.COM` gets them: the demo's loop
+#            misses no refresh from starts that include the one with the heaviest frame
+# Where the demo's frames or screens are compared, FILLMEM first leaves conventional memory full
+# of a pattern, as a real PC's memory holds what earlier programs left.
 set -euo pipefail
 case=$1 build=$2 cube=$3 host_screen=$4 capture=$5 host_wrap=${6:-}
 elf=${cube%.COM}.ELF
@@ -87,6 +91,7 @@ credits | keys)
   fi
   { echo "@echo off"
     for i in "${!cases[@]}"; do
+      echo "FILLMEM"
       echo "KEYS ${cases[$i]}"
       echo "CUBE"
       record "run$i"
@@ -138,6 +143,7 @@ frames)
   angles=("0 0 0 3" "10 200 37 6" "254 254 254 4" "64 128 192 5" "1 99 250 2")
   { echo "@echo off"
     for i in "${!angles[@]}"; do
+      echo "FILLMEM"
       echo "FRAMES ${angles[$i]} F$i.BIN"
       record "frames$i"
     done
@@ -186,6 +192,16 @@ console)
     "$host_screen" "$work/host$s.bin" --console "$s"
     same_screen "$work/host$s.bin" "$work/c/C$s.BIN" "console setting $s"
   done
+  # In 40 columns, read as such without the virtual PC: the 200-character line fills five rows and
+  # wraps after the last, so an empty row follows; then the 3-character line, "end" and the cursor.
+  python3 - "$work/c/CC.BIN" <<'PY' || fail "console setting C: not 40 columns"
+import sys
+d = open(sys.argv[1], 'rb').read()
+rows = [bytes(d[(r * 40 + c) * 2] for c in range(40)).rstrip(b' ') for r in range(25)]
+full = all(len(r) == 40 for r in rows[17:22])
+sys.exit(not (full and rows[22] == b'' and len(rows[23]) == 3 and rows[24] == b'end' and
+              (d[4000], d[4001], d[4002]) == (24, 3, 1)))
+PY
   ;;
 
 mode40)
@@ -235,6 +251,18 @@ novga)
     # The Escape waits still: the demo read nothing and set no mode.
     tail -1 <<<"$screen" | grep -q 'mode [37]$' || fail "$machine: $(tail -1 <<<"$screen")"
   done
+  # A VGA whose BIOS reports a monochrome analogue display is a VGA all the same.
+  { echo "@echo off"
+    echo "KEYS 011B"
+    echo "MONO CUBE.COM"
+    record mono
+    echo "SCREEN M.BIN"
+  } >"$bat"
+  rm -f "$work/c/EL.TXT"
+  DOSBOX_TIMEOUT=30 run || fail "mono: DOSBox did not end"
+  expect_exit mono 0 "on a monochrome VGA"
+  "$host_screen" "$work/host.bin" 011B
+  same_screen "$work/host.bin" "$work/c/M.BIN" "on a monochrome VGA"
   ;;
 
 pause)
@@ -291,6 +319,7 @@ shown)
     at+=("$(nm "$elf" | awk -v v="$v" '$3 == v { print $1 }')")
   done
   { echo "@echo off"
+    echo "FILLMEM"
     echo "CAPTURE $shown SHOWN.BIN ${at[*]} CUBE.COM"
     record shown
   } >"$bat"
@@ -309,6 +338,7 @@ shown)
 
 wrap)
   { echo "@echo off"
+    echo "FILLMEM"
     echo "WRAP CASE.BIN PATTERN.BIN"
     record wrap
   } >"$bat"
@@ -330,13 +360,31 @@ PY
 
 config)
   { echo "@echo off"
-    echo "LOOP 42 0 66 260 LOOP.TXT"
+    echo "LOOP 185 32 162 260 LOOP.TXT"
   } >"$bat"
   DOSBOX_CONF="$here/../../platform/dos/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-headless.sh" "$work/c"
   if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
   result=$(tr -d '\r' <"$work/c/LOOP.TXT" 2>/dev/null || true)
   [[ "$result" =~ ^frames\ 260\ .*\ missed\ 0$ ]] ||
     fail "at the settings of make run-dos: '$result', expected 260 frames and none missed"
+  ;;
+
+defaults)
+  # The start with the heaviest frame of all (bench/heaviest-frame.sh), the start that had it
+  # before the clear and the copy kept to what changed, and two more.
+  starts=("185 32 162" "42 0 66" "40 20 10" "0 0 0")
+  { echo "@echo off"
+    for i in "${!starts[@]}"; do
+      echo "FILLMEM"
+      echo "LOOP ${starts[$i]} 260 L$i.TXT"
+    done
+  } >"$bat"
+  DOSBOX_TIMEOUT=120 "$here/dosbox-headless.sh" "$work/c" defaults
+  for i in "${!starts[@]}"; do
+    result=$(tr -d '\r' <"$work/c/L$i.TXT" 2>/dev/null || true)
+    [[ "$result" =~ ^frames\ 260\ .*\ missed\ 0$ ]] ||
+      fail "from ${starts[$i]} at DOSBox's defaults: '$result', expected 260 frames and none missed"
+  done
   ;;
 
 *)

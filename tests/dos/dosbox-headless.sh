@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # dosbox-headless.sh FOLDER [CYCLES]: runs FOLDER/RUN.BAT in DOSBox with no window and no sound, the
 # folder mounted as C:, and waits for it to end (at most DOSBOX_TIMEOUT seconds, default 90).
-# CYCLES is DOSBox's cycles setting (default max); DOSBOX_MACHINE its machine (default svga_s3).
+# CYCLES is DOSBox's cycles setting (default max), or "defaults" for DOSBox's own CPU settings, as
+# a plain `dosbox CUBE.COM` gets them; DOSBOX_MACHINE its machine (default svga_s3).
 # With DOSBOX_CONF=FILE the machine and the CPU come from that file instead, and CYCLES is not
 # used. With DOSBOX_WINDOW=1 it opens its window on $DISPLAY, for tests that type into it.
 set -euo pipefail
@@ -19,11 +20,8 @@ fullscreen=false
 [dosbox]
 machine=${DOSBOX_MACHINE:-svga_s3}
 memsize=16
-[cpu]
-core=normal
-cputype=386
-cycles=$cycles
 CONF
+  [ "$cycles" = defaults ] || printf '[cpu]\ncore=normal\ncputype=386\ncycles=%s\n' "$cycles" >>"$conf"
 fi
 cat >>"$conf" <<CONF
 [mixer]

@@ -1,5 +1,5 @@
 // FillQuad under libFuzzer: any four corners and any colour, drawn into a surface of exactly
-// 64,000 bytes through a stand-in for the platform's AddToBytes that checks every run.
+// 64,000 bytes through a stand-in for the platform's AddToRow that checks every run.
 //
 // Input: eight little-endian 16-bit values (x1, y1, ... x4, y4), then the colour; missing bytes
 // are 0. With an 18th byte whose low bit is set, each coordinate keeps only its low byte (rows
@@ -80,9 +80,11 @@ UNTRACED bool SameTable(const std::array<EdgeLimits, EdgeRows>& table) {
 
 }  // namespace
 
-void AddToBytes(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
+void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, uint8_t value) {
     if (segment != Surface) Fail("run on another segment", segment);
-    if (uint32_t{offset} + count > SurfaceBytes) Fail("run leaves the surface", offset, count);
+    if (column + count > 320) Fail("run leaves its row", column, count);
+    uint32_t offset = uint32_t{row} * 320 + column;
+    if (offset + count > SurfaceBytes) Fail("run leaves the surface", long(offset), count);
     if (count == 0) return;
     DirtyFirst = std::min<uint32_t>(DirtyFirst, offset);
     DirtyEnd = std::max<uint32_t>(DirtyEnd, uint32_t{offset} + count);

@@ -103,6 +103,7 @@ for page in "${pages[@]}"; do
   [ -z "$out" ] || fail "man $page warned: $out"
 done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
+[ -f /usr/share/cube/dosbox.conf ] || fail "no /usr/share/cube/dosbox.conf"
 for program in /usr/bin/cube /usr/bin/cube-capture; do
   extra=$(readelf -S -W "$program" | grep -oE '\.(symtab|debug_[a-z]+|comment)' | tr '\n' ' ')
   [ -z "$extra" ] || fail "$program is not stripped: it has $extra"

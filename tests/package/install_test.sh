@@ -32,6 +32,7 @@ expected="bin/cube
 bin/cube-capture
 share/applications/cube.desktop
 share/cube/CUBE.COM
+share/cube/dosbox.conf
 share/doc/cube/LICENSE
 share/doc/cube/README.md
 share/doc/cube/docs/credits.png
@@ -80,6 +81,10 @@ done < <(find "$prefix/share/doc/cube" -name '*.md')
 [ "$(man -M "$prefix/share/man" -w cube)" = "$prefix/share/man/man1/cube.1" ] || fail "man -w cube"
 grep -qF ".I $prefix/share/cube/CUBE.COM" "$prefix/share/man/man1/cube.1" ||
   fail "cube.1 does not name $prefix/share/cube/CUBE.COM"
+# Its DOSBox example quotes both paths, so that it runs as shown in a prefix with a space.
+example=$(MANWIDTH=200 man -l "$prefix/share/man/man1/cube.1" 2>/dev/null | grep -F 'dosbox -conf "' | head -1)
+[ "$(sed 's/^ *//' <<<"$example")" = "dosbox -conf \"$prefix/share/cube/dosbox.conf\" \"$prefix/share/cube/CUBE.COM\" -exit" ] ||
+  fail "cube.1's DOSBox example: '$example'"
 # The desktop entry starts the installed cube, its path quoted for the space.
 grep -qxF "Exec=\"$prefix/bin/cube\" --window" "$prefix/share/applications/cube.desktop" ||
   fail "desktop entry: $(grep Exec "$prefix/share/applications/cube.desktop")"

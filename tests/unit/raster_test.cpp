@@ -277,10 +277,11 @@ TEST_P(QuadFillCases, AddsExactlyItsRuns) {
     Picture before = f.Snapshot(), want = before;
     for (const Span& r : c.Runs)
         for (int x = r.Left; x < r.Right; ++x) want[r.Row * 320 + x] += r.Colour;
-    // Leftovers in every row of the table first: the reset must reach all 200 of them.
+    // A face over every row of the table first: what it leaves must not reach the case's faces,
+    // and the rows they do not reach must be (320, 0) again.
     Table table;
     f.t.Run([&] {
-        for (EdgeLimits& row : EdgeTable) row = {7, 9};
+        Fill({{{7, 0}, {7, 199}, {9, 199}, {9, 0}}}, 0);
         for (const Face& face : c.Faces) Fill(face.At, face.Colour);
         table = CurrentTable();
     });
