@@ -89,6 +89,7 @@ AddToSurfaceRow:
 // additions of EBX before the end of Dwords<r>, which then adds the last r bytes. DI is the run's
 // end. Each addition has a 16-bit displacement, so that all 80 slots reach from one DI.
     .balign 2
+    .globl DwordEntries
 DwordEntries:
     .set n, 0
     .rept 321

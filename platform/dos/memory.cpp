@@ -273,10 +273,36 @@ void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, u
         return;
     }
     uint32_t at = column, index = row;
-    asm volatile("callw AddToSurfaceRow"
-                 : "+a"(at), "+c"(count)
-                 : "d"(segment), "S"(index), "b"(value * 0x01010101u)
-                 : "edi", "memory", "cc");
+    // AddToSurfaceRow's fast way, here in the filler's row loop: one call fewer a run. Anything
+    // else, undone first, goes to AddToSurfaceRow itself.
+    asm volatile(
+        "movzwl %%cx, %%ecx\n\t"
+        "cmpw KnownSurface, %%dx\n\t"
+        "jne 8f\n\t"
+        "addb %%bl, RowHeadroom(%%esi)\n\t"
+        "jc 7f\n\t"
+        "cmpw DrawnLeft, %%ax\n\t"
+        "jae 1f\n\t"
+        "movw %%ax, DrawnLeft\n"
+        "1:\taddl %%ecx, %%eax\n\t"
+        "cmpl DrawnRight, %%eax\n\t"
+        "jbe 2f\n\t"
+        "cmpl $320, %%eax\n\t"
+        "ja 9f\n\t"
+        "movl %%eax, DrawnRight\n"
+        "2:\timulw $320, %%si, %%di\n\t"
+        "addw %%ax, %%di\n\t"
+        "callw *DwordEntries(,%%ecx,2)\n"
+        "3:\n\t"
+        ".pushsection .text.unlikely\n"
+        "9:\tsubl %%ecx, %%eax\n"
+        "7:\tsubb %%bl, RowHeadroom(%%esi)\n"
+        "8:\tcallw AddToSurfaceRow\n\t"
+        "jmp 3b\n\t"
+        ".popsection"
+        : "+a"(at), "+c"(count)
+        : "d"(segment), "S"(index), "b"(value * 0x01010101u)
+        : "edi", "memory", "cc");
 }
 
 // Within the surface, row by row; anything else byte by byte.
