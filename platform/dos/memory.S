@@ -38,35 +38,16 @@ AddBytesInFs:
 2:  leaw -128(%edi,%ecx), %di
     jmpw *AddEntries(,%ecx,2)
 
-// AddToSurfaceRow: a run within one row of the surface whose every byte the platform knows a
-// bound for, row by row (RowHeadroom). While no byte of the row can pass 255, the value goes into
-// four bytes with each addition; the run's columns join what the next clear and copy must cover.
-// In: DX the segment, ESI the row (below 200), EAX the column, CX the length, EBX the value in
-// each of its four bytes. FS holds the known surface: a run of another segment, one that may carry
-// or one that leaves its row goes byte by byte, and then a run of the known surface makes the
-// platform forget what it knew. Clobbers EAX, ECX, DI.
-    .globl AddToSurfaceRow
-AddToSurfaceRow:
-    movzwl %cx, %ecx
+// AddRowSlowly: a run of one row that AddToRow's own way (memory.cpp) leaves: one of another
+// segment, one that may carry, or one that leaves its row. It goes byte by byte, and a run of the
+// known surface then makes the platform forget what it knew.
+// In: DX the segment, ESI the row, EAX the column, ECX the length, EBX the value in each of its
+// four bytes. Clobbers EAX, ECX, DI.
+    .globl AddRowSlowly
+AddRowSlowly:
     cmpw KnownSurface, %dx
     jne 8f
-    addb %bl, RowHeadroom(%esi)
-    jc 7f
-    cmpw DrawnLeft, %ax
-    jae 1f
-    movw %ax, DrawnLeft
-1:  addl %ecx, %eax                    // the run's end, in 32 bits: no length wraps it
-    cmpl DrawnRight, %eax
-    jbe 2f
-    cmpl $320, %eax
-    ja 9f
-    movl %eax, DrawnRight
-2:  imulw $320, %si, %di
-    addw %ax, %di                       // the run's end
-    jmpw *DwordEntries(,%ecx,2)
-7:  addl %ecx, %eax
-9:  imulw $320, %si, %di                // from the run's end
-    subw %cx, %ax
+    imulw $320, %si, %di
     addw %ax, %di                       // the run's offset
     movb %bl, %al
     callw AddBytesInFs
@@ -85,9 +66,9 @@ AddToSurfaceRow:
     popl %edx
     retw
 
-// The four-byte additions: for a run of n = 4q + r bytes (n up to 320), DwordEntries[n] lands q
-// additions of EBX before the end of Dwords<r>, which then adds the last r bytes. DI is the run's
-// end. Each addition has a 16-bit displacement, so that all 80 slots reach from one DI.
+// The four-byte additions, called by AddToRow once it knows no byte of the row can pass 255: for a
+// run of n = 4q + r bytes (n up to 320), DwordEntries[n] lands q additions of EBX before the end
+// of Dwords<r>, which then adds the last r bytes. DI is the run's end. Each addition has a 16-bit displacement, so that all 80 slots reach from one DI.
     .balign 2
     .globl DwordEntries
 DwordEntries:

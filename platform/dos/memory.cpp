@@ -30,7 +30,7 @@ PROGRAM_VARIABLE uint16_t KnownSurface;
 
 // memory.S
 void AddBytesInFs();
-void AddToSurfaceRow();
+void AddRowSlowly();
 void FillRows();
 void CopyRows();
 }
@@ -196,8 +196,8 @@ void MoveAll(uint16_t source, uint16_t destination, uint16_t count) {
 
 }  // namespace
 
-// A run that AddToSurfaceRow leaves to the plain way (its arguments as the C++ calling convention
-// has them, from memory.S).
+// A run of another segment that AddRowSlowly leaves to the plain way (its arguments as the C++
+// calling convention has them, from memory.S).
 extern "C" void AddToRowElsewhere(uint16_t segment, uint32_t column, uint16_t row, uint16_t count,
                                   uint8_t value) {
     AddAnywhere(segment, static_cast<uint16_t>(row * RowBytes + column), count, value);
@@ -265,16 +265,16 @@ void MoveDwords(uint16_t source, uint16_t destination, uint16_t count) {
     }
 }
 
-// Inlined into the filler's row loop at link time: a run is one call into memory.S, with nothing
-// pushed. The filler's rows are 0 to 199, so the compiler drops that test.
+// Inlined into the filler's row loop at link time. A run of the known surface whose row's bound
+// shows that no byte can pass 255, within its row, joins the drawn columns and is added four
+// bytes at a time, with one call into the unrolled additions; anything else goes to AddRowSlowly.
+// The filler's rows are 0 to 199, so the compiler drops that test.
 void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, uint8_t value) {
     if (row >= Rows) [[unlikely]] {
         AddAnywhere(segment, static_cast<uint16_t>(row * RowBytes + column), count, value);
         return;
     }
     uint32_t at = column, index = row;
-    // AddToSurfaceRow's fast way, here in the filler's row loop: one call fewer a run. Anything
-    // else, undone first, goes to AddToSurfaceRow itself.
     asm volatile(
         "movzwl %%cx, %%ecx\n\t"
         "cmpw KnownSurface, %%dx\n\t"
@@ -295,9 +295,9 @@ void AddToRow(uint16_t segment, uint16_t row, uint16_t column, uint16_t count, u
         "callw *DwordEntries(,%%ecx,2)\n"
         "3:\n\t"
         ".pushsection .text.unlikely\n"
-        "9:\tsubl %%ecx, %%eax\n"
-        "7:\tsubb %%bl, RowHeadroom(%%esi)\n"
-        "8:\tcallw AddToSurfaceRow\n\t"
+        "9:\tsubl %%ecx, %%eax\n"  // the column again
+        "7:\n"                     // the bound that carried is forgotten with the rest
+        "8:\tcallw AddRowSlowly\n\t"
         "jmp 3b\n\t"
         ".popsection"
         : "+a"(at), "+c"(count)
