@@ -85,17 +85,20 @@ void RotateVertex() {
 
 void DrawObject(const Model& model, uint16_t surface, int16_t centreX, int16_t centreY) {
     // The cube stores each corner in three faces. An entry equal to an earlier one of the same
-    // corner is not rotated or projected again: its values are that entry's.
+    // corner is not rotated or projected again: it takes that entry's values.
+    int8_t from[24];  // the entry whose values each one has: itself, or an earlier equal one
     for (int16_t face = 1; face <= 6; ++face) {
         for (int16_t vertex = 1; vertex <= 4; ++vertex) {
-            int entry = Index(face, vertex), earlier = CubeCorners.First[entry / 3] * 3;
-            int16_t* r = &RotatedVertices[entry];
-            if (earlier != entry && SameEntry(model, entry, earlier)) {
-                r[0] = RotatedVertices[earlier];
-                r[1] = RotatedVertices[earlier + 1];
-                r[2] = RotatedVertices[earlier + 2];
+            int point = Index(face, vertex) / 3, earlier = CubeCorners.First[point];
+            int16_t* r = &RotatedVertices[point * 3];
+            if (earlier != point && SameEntry(model, point * 3, earlier * 3)) {
+                from[point] = static_cast<int8_t>(earlier);
+                r[0] = RotatedVertices[earlier * 3];
+                r[1] = RotatedVertices[earlier * 3 + 1];
+                r[2] = RotatedVertices[earlier * 3 + 2];
                 continue;
             }
+            from[point] = static_cast<int8_t>(point);
             LoadVertex(model, face, vertex);
             RotateVertex();
             r[0] = VertexX;
@@ -106,14 +109,13 @@ void DrawObject(const Model& model, uint16_t surface, int16_t centreX, int16_t c
     int16_t sx[24], sy[24];
     for (int16_t face = 1; face <= 6; ++face) {
         for (int16_t vertex = 1; vertex <= 4; ++vertex) {
-            int entry = Index(face, vertex), earlier = CubeCorners.First[entry / 3] * 3;
-            int point = entry / 3;
-            if (earlier != entry && SameEntry(RotatedVertices, entry, earlier)) {
-                sx[point] = sx[earlier / 3];
-                sy[point] = sy[earlier / 3];
+            int point = Index(face, vertex) / 3;
+            if (from[point] != point) {
+                sx[point] = sx[from[point]];
+                sy[point] = sy[from[point]];
                 continue;
             }
-            const int16_t* r = &RotatedVertices[entry];
+            const int16_t* r = &RotatedVertices[point * 3];
             int16_t depth = Wrap(r[2] - CameraZ);
             sx[point] = Project(r[0], depth, centreX);
             sy[point] = Project(r[1], depth, centreY);
