@@ -39,7 +39,7 @@ const char Keys[] =
 // The demo's own output (the run-time error's report) that could not be written is told, while
 // the exit status stays the demo's.
 int Ended(int code) {
-    StandardOutputWritten("cube");
+    DemoOutputWritten("cube");
     return code;
 }
 

@@ -16,14 +16,34 @@ void KeepStandardStreamsTaken() {
     }
 }
 
+namespace {
+int DemoOutputError = 0;  // the first failed write of the demo's output, or 0
+
+void TellWriteError(const char* program, int error) {
+    if (error != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+    else
+        std::fprintf(stderr, "%s: write error\n", program);
+}
+}  // namespace
+
 bool StandardOutputWritten(const char* program) {
     errno = 0;
     bool flushed = std::fflush(stdout) == 0;
     int error = errno;
     if (flushed && !std::ferror(stdout)) return true;
-    if (!flushed && error != 0)
-        std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
-    else
-        std::fprintf(stderr, "%s: write error\n", program);
+    TellWriteError(program, flushed ? 0 : error);
+    return false;
+}
+
+void WriteDemoOutput(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    if (std::fflush(stream) != 0 && !DemoOutputError) DemoOutputError = errno ? errno : EIO;
+}
+
+bool DemoOutputWritten(const char* program) {
+    if (!DemoOutputError) return true;
+    TellWriteError(program, DemoOutputError);
     return false;
 }

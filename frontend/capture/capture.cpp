@@ -1,7 +1,6 @@
 // cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
 // its display showed.
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,11 +205,7 @@ int main(int argc, char** argv) {
     FrontEndFunctions recorder;
     // The demo's own output (the run-time error report) keeps out of an output's stream.
     FILE* report = standardOutputTaken ? stderr : stdout;
-    int reportError = 0;
-    recorder.OnOutput = [report, &reportError](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), report);
-        if (std::fflush(report) != 0 && !reportError) reportError = errno ? errno : EIO;
-    };
+    recorder.OnOutput = [report](std::string_view text) { WriteDemoOutput(report, text); };
     // The frame loop polls the keyboard once a pass, so the n-th poll belongs to pass n.
     long pass = 0;
     recorder.OnPollKeys = [&](Keyboard& keyboard) {
@@ -276,7 +271,6 @@ int main(int argc, char** argv) {
             OutputFailed(options.textPng, error.empty() ? textPng.Error() : error);
     }
     // A report that could not be written is told; the exit status stays the demo's.
-    if (reportError)
-        std::fprintf(stderr, "cube-capture: write error: %s\n", std::strerror(reportError));
+    DemoOutputWritten("cube-capture");
     return code;
 }

@@ -13,6 +13,7 @@
 #include "frontend/front_ends.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
+#include "frontend/standard_streams.h"
 #include "frontend/terminal/terminal_choice.h"
 #include "frontend/terminal/terminal_keys.h"
 #include "frontend/terminal/terminal_painter.h"
@@ -177,9 +178,6 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     RemoveTerminalSignals();
     CloseTerminalOutput();
     std::fputs(messages.c_str(), stderr);
-    if (!standardOutput.empty()) {
-        std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout);
-        std::fflush(stdout);
-    }
+    if (!standardOutput.empty()) WriteDemoOutput(stdout, standardOutput);
     return code;
 }

@@ -17,6 +17,7 @@
 #include "frontend/front_ends.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
+#include "frontend/standard_streams.h"
 #include "frontend/window/window_keys.h"
 #include "frontend/window/window_lost_display.h"
 #include "frontend/window/window_picture_relay.h"
@@ -209,10 +210,7 @@ class Window : public FrontEnd {
         if (TakeBreakSignal()) keys.RaiseBreak();
     }
 
-    void Output(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
+    void Output(std::string_view text) override { WriteDemoOutput(stdout, text); }
 
     // After a normal end the credits stay on the screen until the user has read them.
     int AfterEnd(Machine& pc, int code) override {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "frontend/standard_streams.h"
+
 void PictureRelay::Show(const Picture& picture) {
     std::lock_guard lock(mutex_);
     waiting_ = picture;
@@ -24,8 +26,7 @@ void PictureRelay::PollKeys(Keyboard& keyboard) {
 }
 
 void PictureRelay::Output(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    WriteDemoOutput(stdout, text);
 }
 
 int PictureRelay::AfterEnd(Machine& pc, int code) {
