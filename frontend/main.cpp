@@ -85,9 +85,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
                 return 2;
             }
-        } else if (!ParseTerminalColours(value, options.Colours)) {
-            std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
-            return 2;
+        } else if (arg == "--colors") {
+            if (!ParseTerminalColours(value, options.Colours)) {
+                std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
+                return 2;
+            }
         }
     }
     if (!reader.Error().empty()) {

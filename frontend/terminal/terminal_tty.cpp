@@ -93,21 +93,20 @@ void RemoveTerminalSignals() {
 }
 
 bool EnterRawModes() {
-    for (;;) {
-        // Taken again after a stop that did not give it back, the modes found are still those.
-        if (!Tty.rawModes && tcgetattr(Tty.input, &Tty.modes) != 0) return false;
-        termios raw = Tty.modes;
-        raw.c_iflag &=
-            ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        Tty.rawModes = 1;
-        if (tcsetattr(Tty.input, TCSANOW, &raw) == 0) return true;
-        // Started in the background, the change stops us (SIGTTOU) until the shell brings us to
-        // the foreground; then it is tried again.
+    // Taken again after a stop that did not give it back, the modes found are still those.
+    if (!Tty.rawModes && tcgetattr(Tty.input, &Tty.modes) != 0) return false;
+    termios raw = Tty.modes;
+    raw.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    Tty.rawModes = 1;
+    // Started in the background, the change stops us (SIGTTOU) until the shell brings us to the
+    // foreground; then it is tried again.
+    while (tcsetattr(Tty.input, TCSANOW, &raw) != 0)
         if (errno != EINTR) return false;
-    }
+    return true;
 }
 
 TerminalSize MeasureTerminal() {
