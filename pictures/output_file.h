@@ -5,6 +5,7 @@
 // removed.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -40,9 +41,13 @@ class OutputFile {
     // /proc/self/fd/1, a link). The null device, which keeps nothing, is no such stream.
     bool SameStream(const OutputFile& other) const;
 
-    // On a signal that ends the process, the temporary files of every open output are removed
-    // before the signal takes its course. A file size limit (SIGXFSZ) becomes a failed write.
-    static void RemoveTemporariesOnSignals();
+    // The signals that would end the process, held back while a temporary file is made and
+    // recorded. A front end catches those it does not find ignored with RemoveTemporariesThenEnd.
+    static constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+    // A signal handler: removes the temporary files of every open output, then lets the signal
+    // take its course, as it would have without the handler.
+    static void RemoveTemporariesThenEnd(int signal);
     // Removes the temporary files of every open output now, for a run that stops at once.
     static void RemoveTemporaries();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/command_line.h"
+#include "frontend/signals.h"
 #include "frontend/standard_streams.h"
 #include "pictures/gif_writer.h"
 #include "pictures/output_file.h"
@@ -160,7 +161,7 @@ void NotWritten(const std::string& path, const std::string& why) {
 int main(int argc, char** argv) {
     KeepStandardStreamsTaken();
     Options options = Parse(argc, argv);
-    OutputFile::RemoveTemporariesOnSignals();
+    RemoveOutputTemporariesOnSignals();
 
     // Every output is opened before the demo starts, so that a bad path stops the run before
     // anything else is written.
