@@ -35,22 +35,8 @@ struct Pictures {
 
 const Pictures& DemoPictures() {
     static const Pictures pictures = [] {
-        Pictures p;
-        TestPc t;
-        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
-        int passes = 0, graphics = 0;
-        t.pc.OnKeyboardPoll = [&] {
-            if (++passes == 3) t.pc.keyboard.Push({0x01, 27});
-        };
-        t.pc.vga.OnRefresh = [&](const Picture& picture) {
-            if (!picture.Graphics || !picture.Fresh) return;
-            if (graphics == 0) p.first = picture;
-            if (graphics == 1) p.second = picture;
-            ++graphics;
-        };
-        t.RunDemo();
-        t.pc.vga.Snapshot(p.credits);
-        return p;
+        DemoShown shown = ShowDemo(3);
+        return Pictures{shown.frames.at(0), shown.frames.at(1), shown.credits};
     }();
     return pictures;
 }
@@ -242,7 +228,7 @@ class ScreenModel {
 // showing what a whole drawing of the last frame shows, in each kind of colour: no cell is left
 // behind by the cube's moving edges.
 TEST_F(Painter, ChangesAddUpToTheWholeLastFrame) {
-    const std::vector<Picture> frames = DemoFrames(40);
+    const std::vector<Picture> frames = ShowDemo(40).frames;
     ASSERT_EQ(frames.size(), 40u);
     for (Colours colours : {Colours::Direct, Colours::Indexed256, Colours::Indexed16}) {
         for (TerminalSize terminal : {size, TerminalSize{131, 43, 0, 0}}) {
