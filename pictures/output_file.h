@@ -32,7 +32,6 @@ class OutputFile {
     const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
     bool Failed() const { return !error_.empty(); }
-    bool IsStandardOutput() const { return target_ == "-"; }
     // What the output ends up as: the resolved path of a regular file, "-" for standard output,
     // empty for a device or a pipe.
     const std::string& Target() const { return target_; }

@@ -172,6 +172,10 @@ run --text /dev/stdout >> appended || fail "--text /dev/stdout exited $?"
   fail "--text /dev/stdout >> did not append: $(head -2 appended)"
 run --raw - --text /dev/stdout > appended 2>/dev/null; code=$?
 [ $code -eq 2 ] || fail "- and /dev/stdout together exited $code"
+# Refused once every output is open, two of them on standard output have written nothing there.
+run --y4m - --gif - 2>/dev/null | cat > out; code=${PIPESTATUS[0]}
+[ $code -eq 2 ] && [ ! -s out ] ||
+  fail "--y4m - --gif - into a pipe exited $code, wrote $(stat -c %s out) bytes"
 # Into a pipe too, two outputs onto one stream are refused however they are named; the null
 # device, which keeps nothing, may take several.
 same_stream=(
