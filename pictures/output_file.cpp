@@ -179,12 +179,18 @@ bool OutputFile::Open(const std::string& path) {
 }
 
 bool OutputFile::Identify() {
+    device_ = inode_ = 0;
+    discards_ = false;
     struct stat st;
     // A closed standard output, say, is found by the first write.
     if (fstat(fd_, &st) != 0) return true;
     device_ = st.st_dev;
     inode_ = st.st_ino;
-    discards_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;  // null, zero, full
+    // Of the memory devices only null (1, 3), zero (1, 5) and full (1, 7); the others, the
+    // kernel's log and the random generators among them, keep what they are given.
+    bool memory = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;
+    unsigned which = minor(st.st_rdev);
+    discards_ = memory && (which == 3 || which == 5 || which == 7);
     return true;
 }
 
@@ -247,7 +253,6 @@ bool OutputFile::Finish() {
 void OutputFile::Discard() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
     fd_ = -1;
-    device_ = inode_ = 0;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     FreeSlot(slot_);

@@ -56,8 +56,8 @@ class OutputFile {
 
     std::string path_, target_, temporary_, error_;
     int fd_ = -1;
-    int slot_ = -1;
-    // What is written into, as the file system knows it; device 0 until opened.
+    int slot_ = -1;  // in the table of temporary files that the signal handler removes
+    // What is written into, as the file system knows it; device 0 when unknown.
     unsigned long device_ = 0, inode_ = 0;
-    bool discards_ = false;  // in the table of temporary files that the signal handler removes
+    bool discards_ = false;  // a device that keeps nothing written to it: null, zero, full
 };
