@@ -24,11 +24,15 @@ build: deps
 
 # `make run`, `make install` and `make package` take only the packages and build only the targets
 # they need; a build folder they set up first has no tests, one set up for the tests keeps them.
+# $(call build_only,GOAL,TARGET): the packages of install-deps' GOAL, then TARGET alone.
 PROGRAMS_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCUBE_BUILD_TESTS=OFF)
-run:
-	@scripts/install-deps run
+define build_only
+	@scripts/install-deps $(1)
 	@$(CONFIGURE) $(PROGRAMS_ONLY)
-	@cmake --build $(BUILD) -j $(JOBS) --target cube
+	@cmake --build $(BUILD) -j $(JOBS) --target $(2)
+endef
+run:
+	$(call build_only,run,cube)
 	./$(BUILD)/cube
 
 test: build
@@ -94,9 +98,7 @@ soak: build
 # the same as a Debian package, build/cube_VERSION_ARCH.deb; and that package and the README's
 # commands tried on a pristine Debian (root and a package mirror; not part of `make test`).
 installed:
-	@scripts/install-deps install
-	@$(CONFIGURE) $(PROGRAMS_ONLY)
-	@cmake --build $(BUILD) -j $(JOBS) --target installed
+	$(call build_only,install,installed)
 install: installed
 	@DESTDIR="$(DESTDIR)" packaging/install-tree install $(BUILD) "$(PREFIX)"
 uninstall:

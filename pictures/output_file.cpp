@@ -34,9 +34,6 @@ void FreeSlot(int& slot) {
     slot = -1;
 }
 
-constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
-                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
-
 // Holds those signals back while a temporary file is made and recorded: the file exists as soon
 // as the system call that creates it ends, before the table knows of it.
 class SignalsHeld {
@@ -44,7 +41,7 @@ class SignalsHeld {
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal : EndingSignals) sigaddset(&held, signal);
+        for (int signal : OutputFile::EndingSignals) sigaddset(&held, signal);
         sigprocmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -56,15 +53,6 @@ class SignalsHeld {
 void RemoveAll() {
     for (int i = 0; i < Slots; ++i)
         if (InUse[i]) unlink(Temporaries[i]);
-}
-
-void RemoveTemporariesThenEnd(int signal) {
-    RemoveAll();
-    // The signal is held until the handler returns; then it ends the process as it would have.
-    // (Not reset on entry: a second one arriving before it is held would end the process at once,
-    // with the files still there.)
-    std::signal(signal, SIG_DFL);
-    raise(signal);
 }
 
 mode_t Umask() {
@@ -95,6 +83,15 @@ bool FollowLinks(std::string& path) {
 }
 
 }  // namespace
+
+void OutputFile::RemoveTemporariesThenEnd(int signal) {
+    RemoveAll();
+    // The signal is held until the handler returns; then it ends the process as it would have.
+    // (Not reset on entry: a second one arriving before it is held would end the process at once,
+    // with the files still there.)
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
 
 OutputFile::~OutputFile() {
     Discard();
@@ -182,12 +179,18 @@ bool OutputFile::Open(const std::string& path) {
 }
 
 bool OutputFile::Identify() {
+    device_ = inode_ = 0;
+    discards_ = false;
     struct stat st;
     // A closed standard output, say, is found by the first write.
     if (fstat(fd_, &st) != 0) return true;
     device_ = st.st_dev;
     inode_ = st.st_ino;
-    discards_ = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;  // null, zero, full
+    // Of the memory devices only null (1, 3), zero (1, 5) and full (1, 7); the others, the
+    // kernel's log and the random generators among them, keep what they are given.
+    bool memory = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1;
+    unsigned which = minor(st.st_rdev);
+    discards_ = memory && (which == 3 || which == 5 || which == 7);
     return true;
 }
 
@@ -250,23 +253,9 @@ bool OutputFile::Finish() {
 void OutputFile::Discard() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
     fd_ = -1;
-    device_ = inode_ = 0;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     FreeSlot(slot_);
-}
-
-void OutputFile::RemoveTemporariesOnSignals() {
-    for (int signal : EndingSignals) {
-        struct sigaction old {};
-        sigaction(signal, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // what the caller ignores stays ignored
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporariesThenEnd;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void OutputFile::RemoveTemporaries() {

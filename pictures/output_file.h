@@ -5,6 +5,7 @@
 // removed.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -31,7 +32,6 @@ class OutputFile {
     const std::string& Path() const { return path_; }
     const std::string& Error() const { return error_; }
     bool Failed() const { return !error_.empty(); }
-    bool IsStandardOutput() const { return target_ == "-"; }
     // What the output ends up as: the resolved path of a regular file, "-" for standard output,
     // empty for a device or a pipe.
     const std::string& Target() const { return target_; }
@@ -40,9 +40,13 @@ class OutputFile {
     // /proc/self/fd/1, a link). The null device, which keeps nothing, is no such stream.
     bool SameStream(const OutputFile& other) const;
 
-    // On a signal that ends the process, the temporary files of every open output are removed
-    // before the signal takes its course. A file size limit (SIGXFSZ) becomes a failed write.
-    static void RemoveTemporariesOnSignals();
+    // The signals that would end the process, held back while a temporary file is made and
+    // recorded. A front end catches those it does not find ignored with RemoveTemporariesThenEnd.
+    static constexpr int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                            SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+    // A signal handler: removes the temporary files of every open output, then lets the signal
+    // take its course, as it would have without the handler.
+    static void RemoveTemporariesThenEnd(int signal);
     // Removes the temporary files of every open output now, for a run that stops at once.
     static void RemoveTemporaries();
 
@@ -52,8 +56,8 @@ class OutputFile {
 
     std::string path_, target_, temporary_, error_;
     int fd_ = -1;
-    int slot_ = -1;
-    // What is written into, as the file system knows it; device 0 until opened.
+    int slot_ = -1;  // in the table of temporary files that the signal handler removes
+    // What is written into, as the file system knows it; device 0 when unknown.
     unsigned long device_ = 0, inode_ = 0;
-    bool discards_ = false;  // in the table of temporary files that the signal handler removes
+    bool discards_ = false;  // a device that keeps nothing written to it: null, zero, full
 };

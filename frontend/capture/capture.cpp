@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/command_line.h"
+#include "frontend/signals.h"
 #include "frontend/standard_streams.h"
 #include "pictures/gif_writer.h"
 #include "pictures/output_file.h"
@@ -133,9 +134,6 @@ Options Parse(int argc, char** argv) {
         }
     }
     if (!reader.Error().empty()) UsageError(reader.Error());
-    int toStandardOutput = 0;
-    for (auto [name, member] : outputs) toStandardOutput += o.*member == "-";
-    if (toStandardOutput > 1) UsageError("only one output can go to standard output");
     return o;
 }
 
@@ -160,7 +158,7 @@ void NotWritten(const std::string& path, const std::string& why) {
 int main(int argc, char** argv) {
     KeepStandardStreamsTaken();
     Options options = Parse(argc, argv);
-    OutputFile::RemoveTemporariesOnSignals();
+    RemoveOutputTemporariesOnSignals();
 
     // Every output is opened before the demo starts, so that a bad path stops the run before
     // anything else is written.
@@ -185,17 +183,19 @@ int main(int argc, char** argv) {
         for (size_t j = i + 1; j < opened.size(); ++j)
             if (opened[i]->SameStream(*opened[j])) {
                 OutputFile::RemoveTemporaries();
+                const std::string &first = opened[i]->Path(), &second = opened[j]->Path();
+                if (first == "-" && second == "-")
+                    UsageError("only one output can go to standard output");
                 const std::string& target = opened[i]->Target();
                 bool file = !target.empty() && target != "-" && target == opened[j]->Target();
-                UsageError(opened[i]->Path() + " and " + opened[j]->Path() +
+                UsageError(first + " and " + second +
                            (file ? " are the same file" : " go into one stream"));
             }
     // Standard output is taken by "-", and by any other name of its stream.
     OutputFile standardOutput;
     standardOutput.Open("-");
     bool standardOutputTaken = false;
-    for (const OutputFile* file : opened)
-        standardOutputTaken |= file->IsStandardOutput() || file->SameStream(standardOutput);
+    for (const OutputFile* file : opened) standardOutputTaken |= file->SameStream(standardOutput);
 
     VirtualClock clock;
     Machine pc(clock);

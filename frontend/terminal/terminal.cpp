@@ -52,8 +52,7 @@ class TtyOutput : public TerminalOutput {
 // output kept until the terminal is the user's again.
 class TerminalFrontEnd : public FrontEnd {
   public:
-    explicit TerminalFrontEnd(TerminalWriter& writer)
-        : writer_(writer), keys_(std::getenv("TERM")) {}
+    TerminalFrontEnd(TerminalWriter& writer, const char* term) : writer_(writer), keys_(term) {}
 
     void Show(const Picture& picture) override {
         // Once the program has set a mode, the terminal's screen is the PC's.
@@ -140,7 +139,10 @@ bool TerminalAvailable() {
 }
 
 int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
-    std::string why = WhyNotDrawable(std::getenv("TERM"));
+    // TERM is read, and its type looked up in the terminal database, once for the whole run.
+    const char* term = std::getenv("TERM");
+    TerminalType type = LookUpTerminalType(term);
+    std::string why = WhyNotDrawable(term, type);
     if (!why.empty()) {
         std::fprintf(stderr, "cube: this terminal cannot show the picture (%s); try --window\n",
                      why.c_str());
@@ -161,7 +163,7 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
-        TerminalSetup setup = SetUpTerminal(environ, options.Format, options.Colours);
+        TerminalSetup setup = SetUpTerminal(environ, type, options.Format, options.Colours);
         ChafaTermInfo* info = setup.Info;
         TtyOutput output;
         TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
@@ -169,7 +171,7 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
         TerminalWriter writer(painter, Resized, MeasureTerminal, output.Abandon);
         RealClock clock;
         Machine machine(clock);
-        TerminalFrontEnd frontEnd(writer);
+        TerminalFrontEnd frontEnd(writer, term);
         code = Run(machine, entry, frontEnd);
         standardOutput = frontEnd.StandardOutput();
         messages = frontEnd.Messages();

@@ -19,9 +19,8 @@ TerminalKind KindOf(ChafaTermInfo* info) {
     return kind;
 }
 
-std::string WhyNotDrawable(const char* term) {
+std::string WhyNotDrawable(const char* term, const TerminalType& type) {
     if (!term || !*term || std::strcmp(term, "dumb") == 0) return "TERM is unset or dumb";
-    TerminalType type = LookUpTerminalType(term);
     if (type.Known && !type.Ansi)
         return std::string("TERM=") + term + " places its cursor otherwise than ANSI terminals";
     return "";
@@ -106,13 +105,13 @@ const char* Variable(char** environment, const char* name) {
 
 }  // namespace
 
-TerminalSetup SetUpTerminal(char** environment, TerminalFormat format, TerminalColours colours) {
+TerminalSetup SetUpTerminal(char** environment, const TerminalType& type, TerminalFormat format,
+                            TerminalColours colours) {
     ChafaTermDb* db = chafa_term_db_get_default();
     TerminalSetup setup;
     setup.Info = chafa_term_db_detect(db, environment);
     TerminalKind detected = KindOf(setup.Info);
-    detected.Colour = ColoursOf(LookUpTerminalType(Variable(environment, "TERM")),
-                                Variable(environment, "COLORTERM"), detected.Colour);
+    detected.Colour = ColoursOf(type, Variable(environment, "COLORTERM"), detected.Colour);
     setup.Kind = ChooseKind(detected, format, colours, Variable(environment, "TMUX") != nullptr);
     if (format != TerminalFormat::Detect || colours != TerminalColours::Detect) {
         // What the user asks for, the database may not know of this terminal.
@@ -144,10 +143,11 @@ std::string DescribeKind(const TerminalKind& kind) {
 
 std::string DescribeThisTerminal(char** environment) {
     const char* term = Variable(environment, "TERM");
-    std::string why = WhyNotDrawable(term);
+    TerminalType type = LookUpTerminalType(term);
+    std::string why = WhyNotDrawable(term, type);
     if (!why.empty()) return "nothing: " + why + " (try --window)";
     TerminalSetup setup =
-        SetUpTerminal(environment, TerminalFormat::Detect, TerminalColours::Detect);
+        SetUpTerminal(environment, type, TerminalFormat::Detect, TerminalColours::Detect);
     chafa_term_info_unref(setup.Info);
     std::string text = DescribeKind(setup.Kind) + " (TERM=" + term;
     if (Variable(environment, "TMUX")) text += ", inside tmux";

@@ -16,10 +16,11 @@
 #include "frontend/terminal/terminal_draw.h"
 #include "frontend/terminal/terminal_type.h"
 
-// Why a terminal of this type ($TERM) cannot be drawn on, empty when it can: without a type its
-// sequences are unknown, a dumb terminal has none, and one that the terminal database knows to
-// place its cursor otherwise than ANSI terminals do (a VT52) would show ours as text.
-std::string WhyNotDrawable(const char* term);
+// Why a terminal of this type ($TERM, `type` as the terminal database has it) cannot be drawn on,
+// empty when it can: without a type its sequences are unknown, a dumb terminal has none, and one
+// that the terminal database knows to place its cursor otherwise than ANSI terminals do (a VT52)
+// would show ours as text.
+std::string WhyNotDrawable(const char* term, const TerminalType& type);
 
 // How the terminal draws: images (sixel, kitty) or symbols, and the colours it takes.
 struct TerminalKind {
@@ -44,13 +45,15 @@ bool ParseTerminalColours(std::string_view text, TerminalColours& colours);
 TerminalKind ChooseKind(TerminalKind detected, TerminalFormat format, TerminalColours colours,
                         bool insideTmux);
 
-// The terminal of the environment: its description for chafa, with every sequence that a
-// choice of the user's needs (the caller unrefs it), and the kind to draw.
+// The terminal of the environment, whose type ($TERM) the terminal database has as `type`: its
+// description for chafa, with every sequence that a choice of the user's needs (the caller unrefs
+// it), and the kind to draw.
 struct TerminalSetup {
     ChafaTermInfo* Info = nullptr;
     TerminalKind Kind;
 };
-TerminalSetup SetUpTerminal(char** environment, TerminalFormat format, TerminalColours colours);
+TerminalSetup SetUpTerminal(char** environment, const TerminalType& type, TerminalFormat format,
+                            TerminalColours colours);
 
 // "sixel images", "symbols in 256 colours" and so on; with the terminal's name and tmux.
 std::string DescribeKind(const TerminalKind& kind);

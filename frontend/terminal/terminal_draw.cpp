@@ -64,11 +64,9 @@ void MoveTo(std::string& out, int column, int row) {
 }
 
 void SetColour(std::string& out, uint32_t colour, bool foreground, Colours colours) {
-    if (colours == Colours::None) return;
-    out += "\x1b[";
     switch (colours) {
         case Colours::Direct:
-            out += foreground ? "38;2;" : "48;2;";
+            out += foreground ? "\x1b[38;2;" : "\x1b[48;2;";
             AppendNumber(out, (colour >> 16) & 0xFF);
             out += ';';
             AppendNumber(out, (colour >> 8) & 0xFF);
@@ -76,14 +74,15 @@ void SetColour(std::string& out, uint32_t colour, bool foreground, Colours colou
             AppendNumber(out, colour & 0xFF);
             break;
         case Colours::Indexed256:
-            out += foreground ? "38;5;" : "48;5;";
+            out += foreground ? "\x1b[38;5;" : "\x1b[48;5;";
             AppendNumber(out, colour & 0xFF);
             break;
         case Colours::Indexed16:
+            out += "\x1b[";
             AppendNumber(out, (foreground ? 30 : 40) + (colour & 7) + (colour & 8 ? 60 : 0));
             break;
         case Colours::None:
-            break;
+            return;  // the terminal's own colours stay
     }
     out += 'm';
 }
@@ -133,7 +132,7 @@ int AnsiColour(int vgaColour) {
     return (vgaColour & 8) | (vgaColour & 1) << 2 | (vgaColour & 2) | (vgaColour & 4) >> 2;
 }
 
-std::string TextScreenOutput(const Picture& picture, bool colours) {
+std::string TextScreenOutput(const Picture& picture, Colours colours) {
     const int columns = std::clamp<int>(picture.Columns, 1, 80);
     const int rows = 25;
     auto at = [&](int row, int column) { return size_t(row * columns + column) * 2; };
@@ -157,7 +156,7 @@ std::string TextScreenOutput(const Picture& picture, bool colours) {
         while (width > 0 && blank(row, width - 1)) --width;
         for (int column = 0; column < width; ++column) {
             uint8_t c = picture.Text[at(row, column)], a = picture.Text[at(row, column) + 1];
-            if (colours && a != attribute) {
+            if (colours != Colours::None && a != attribute) {
                 out += "\x1b[0;";
                 AppendNumber(out, unsigned(30 + (AnsiColour(a & 7)) + (a & 8 ? 60 : 0)));
                 out += ';';

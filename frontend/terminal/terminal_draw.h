@@ -66,6 +66,6 @@ int AnsiColour(int vgaColour);
 // The rows of a text-mode picture in their colours, written from the top-left of the screen down
 // to the last row that shows anything or holds the cursor, which is then left where the picture
 // has it. Blank cells at the end of a row are not written when their background is black, so
-// the lines keep to their length in a narrower terminal.
-// Without colours, only the characters.
-std::string TextScreenOutput(const Picture& picture, bool colours = true);
+// the lines keep to their length in a narrower terminal. The text screen has the VGA's 16 colours,
+// which every terminal with colours takes; Colours::None gets only the characters.
+std::string TextScreenOutput(const Picture& picture, Colours colours);

@@ -190,7 +190,7 @@ void TerminalPainter::DrawText(const Picture& picture) {
     shown_ = picture;
     shownValid_ = true;
     out += "\x1b[H";
-    out += TextScreenOutput(picture, kind_.Colour != Colours::None);
+    out += TextScreenOutput(picture, kind_.Colour);
     if (picture.CursorVisible == cursorHidden_) {
         out += picture.CursorVisible ? "\x1b[?25h" : "\x1b[?25l";
         cursorHidden_ = !picture.CursorVisible;

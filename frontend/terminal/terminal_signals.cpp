@@ -39,13 +39,6 @@ std::vector<int> Handled() {
 }
 std::vector<struct sigaction> Previous;
 
-void Default(int signal) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-}
-
 void Unblock(int signal) {
     sigset_t set;
     sigemptyset(&set);
@@ -56,23 +49,16 @@ void Unblock(int signal) {
 void OnEnding(int signal) {
     if (Restore) Restore();
     // Raised again with its default action, the signal ends the process as it would have.
-    Default(signal);
+    Catch(signal, SIG_DFL);
     Unblock(signal);
     raise(signal);
-}
-
-void Catch(int signal, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
 }
 
 void OnStop(int signal) {
     int saved = errno;
     if (Restore) Restore();
     // Stopped by the very signal, so the shell reports the stop as it would have.
-    Default(signal);
+    Catch(signal, SIG_DFL);
     Unblock(signal);
     raise(signal);
     // Here after the continue; or at once, when the kernel discarded the stop (a process group

@@ -172,6 +172,10 @@ run --text /dev/stdout >> appended || fail "--text /dev/stdout exited $?"
   fail "--text /dev/stdout >> did not append: $(head -2 appended)"
 run --raw - --text /dev/stdout > appended 2>/dev/null; code=$?
 [ $code -eq 2 ] || fail "- and /dev/stdout together exited $code"
+# Refused once every output is open, two of them on standard output have written nothing there.
+run --y4m - --gif - 2>/dev/null | cat > out; code=${PIPESTATUS[0]}
+[ $code -eq 2 ] && [ ! -s out ] ||
+  fail "--y4m - --gif - into a pipe exited $code, wrote $(stat -c %s out) bytes"
 # Into a pipe too, two outputs onto one stream are refused however they are named; the null
 # device, which keeps nothing, may take several.
 same_stream=(
@@ -185,6 +189,25 @@ for case in "${same_stream[@]}"; do
   [ ! -s out ] || fail "'$case' wrote into the pipe"
 done
 run --raw /dev/null --gif /dev/null --text /dev/null || fail "outputs to /dev/null exited $?"
+run --raw /dev/zero --y4m /dev/zero || fail "outputs to /dev/zero exited $?"
+run --text /dev/full --png /dev/full 2>"$err"; code=$?
+[ $code -eq 1 ] && [ "$(cat "$err")" = "cube-capture: /dev/full: No space left on device" ] ||
+  fail "outputs to /dev/full exited $code: $(cat "$err")"
+# Another memory device keeps what it is given: the random generators' pool, the kernel's log
+# (writable by root alone), each refused two outputs before anything is written. (Should that
+# fail, only a short text screen reaches the log: with error 203 no frame is shown.)
+other_devices=(/dev/urandom)
+if (exec 3>/dev/kmsg) 2>/dev/null; then
+  other_devices+=(/dev/kmsg)
+else
+  echo "NOTE: /dev/kmsg cannot be written here (root can): two outputs into it not tried"
+fi
+for device in "${other_devices[@]}"; do
+  run --memory 1000 --text "$device" --png "$device" 2>"$err"; code=$?
+  said=$(head -1 "$err")
+  [ $code -eq 2 ] && [ "$said" = "cube-capture: $device and $device go into one stream" ] ||
+    fail "two outputs to $device exited $code: $said"
+done
 # Standard output named otherwise is standard output too: the report keeps out of it.
 run --memory 1000 --raw /dev/stdout 2>"$err" | cat > out
 [ ! -s out ] && grep -q '^Runtime error 203' "$err" || fail "the report went into /dev/stdout's pipe"

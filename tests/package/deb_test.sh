@@ -105,8 +105,10 @@ done
 [ -f /usr/share/cube/CUBE.COM ] || fail "no /usr/share/cube/CUBE.COM"
 [ -f /usr/share/cube/dosbox.conf ] || fail "no /usr/share/cube/dosbox.conf"
 for program in /usr/bin/cube /usr/bin/cube-capture; do
-  extra=$(readelf -S -W "$program" | grep -oE '\.(symtab|debug_[a-z]+|comment)' | tr '\n' ' ')
-  [ -z "$extra" ] || fail "$program is not stripped: it has $extra"
+  out=$("$src/scripts/check-stripped" "$program") || fail "$out"
+  # The package leaves out the compiler's notes too, as Debian's own strip does.
+  ! readelf -S -W "$program" | grep -qE ' \.comment ' ||
+    fail "$program keeps the compiler's notes (.comment)"
 done
 grep -q "MIT License" /usr/share/doc/cube/copyright || fail "no copyright file with the licence"
 desktop=/usr/share/applications/cube.desktop

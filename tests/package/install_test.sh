@@ -65,8 +65,7 @@ grep -q 'Quillon$' "$dir/credits.txt" || fail "installed cube-capture wrote no c
 for program in cube cube-capture; do
   missing=$(ldd "$prefix/bin/$program" | grep 'not found')
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
-  unstripped=$(readelf -S -W "$prefix/bin/$program" | grep -oE '\.(symtab|debug_[a-z]+)' | tr '\n' ' ')
-  [ -z "$unstripped" ] || fail "installed $program is not stripped: it has $unstripped"
+  out=$("$src/scripts/check-stripped" "$prefix/bin/$program") || fail "installed $out"
 done
 
 # Every link of the installed documents finds what it links.

@@ -22,17 +22,18 @@ int TestPc::RunDemo() {
     return RunProgram(pc, MainProgram);
 }
 
-std::vector<Picture> DemoFrames(int frames) {
-    std::vector<Picture> shown;
+DemoShown ShowDemo(int frames, std::array<uint8_t, 3> angles) {
+    DemoShown shown;
     TestPc t;
-    for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
+    for (uint8_t angle : angles) t.pc.random.Force(angle);
     int passes = 0;
     t.pc.OnKeyboardPoll = [&] {
         if (++passes == frames) t.pc.keyboard.Push({0x01, 27});
     };
     t.pc.vga.OnRefresh = [&](const Picture& p) {
-        if (p.Graphics && p.Fresh) shown.push_back(p);
+        if (p.Graphics && p.Fresh) shown.frames.push_back(p);
     };
-    t.RunDemo();
+    shown.code = t.RunDemo();
+    t.pc.vga.Snapshot(shown.credits);
     return shown;
 }

@@ -1,6 +1,8 @@
 // A virtual PC on the virtual clock, and a way to run any piece of code on it as the program.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,6 +18,11 @@ struct TestPc {
     int RunDemo();
 };
 
-// The mode 13h frames the demo presents from the start angles 40, 20, 10 when Escape is read in
-// pass `frames`: that many.
-std::vector<Picture> DemoFrames(int frames);
+// What the demo shows from the start angles when Escape is read in pass `frames`: the mode 13h
+// frames it presents (that many), then its credits screen, and its exit code.
+struct DemoShown {
+    std::vector<Picture> frames;
+    Picture credits;
+    int code = -1;
+};
+DemoShown ShowDemo(int frames, std::array<uint8_t, 3> angles = {40, 20, 10});

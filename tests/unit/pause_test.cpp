@@ -103,6 +103,8 @@ TEST(Pause, HoldsTheDemoWithNoTimePassingAndGoesOnWhereItStopped) {
 }
 
 // On the real clock too the pause leaves no gap: the refresh after the held one is the next.
+// Seen from the program's side while it is held, the clock reads the same at every wait and no
+// picture comes, though the waits take some 200 ms of the host's time.
 TEST(Pause, RealClockLeavesThePauseOut) {
     // On the real clock a busy host may wake the program a refresh late, which the pause has no
     // part in: a few tries, the last one judged. Pause time that was not left out would show as
@@ -119,6 +121,9 @@ TEST(Pause, RealClockLeavesThePauseOut) {
         run.Go(t);
         EXPECT_EQ(run.code, 0);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(run.waited, 10);
+        EXPECT_FALSE(run.timeMovedWhileHeld);
+        EXPECT_FALSE(run.pictureWhileHeld);
         held = size_t(run.picturesAtPause);
         ASSERT_TRUE(held > 0 && held < run.pictures.size());
         if (run.pictures[held].Refresh == run.pictures[held - 1].Refresh + 1) break;
@@ -127,21 +132,6 @@ TEST(Pause, RealClockLeavesThePauseOut) {
     // Some 8 refreshes of the demo's own (a late wake-up on a busy host may add one or two), not
     // the 14 more that the pause took.
     EXPECT_LT(run.endTime, 16 * Vga::RefreshPeriod);
-}
-
-// Seen from the program's side while it is held: the real clock reads the same at every wait,
-// and no picture comes, though the waits take some 200 ms of the host's time.
-TEST(Pause, RealClockStandsStillWhileHeld) {
-    RealPc t;
-    PausedRun run;
-    run.pauseAt = 3;
-    run.escapeAt = 6;
-    run.waits = 10;
-    run.Go(t);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.waited, 10);
-    EXPECT_FALSE(run.timeMovedWhileHeld);
-    EXPECT_FALSE(run.pictureWhileHeld);
 }
 
 TEST(Pause, BreakDuringThePauseEndsTheDemo) {

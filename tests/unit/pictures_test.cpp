@@ -38,19 +38,10 @@ std::string TempPath(const std::string& name) {
 }
 
 // The presented frames of a demo run from fixed start angles that ends with Escape in `frames`.
-std::vector<Picture> DemoFrames(int frames) {
-    TestPc t;
-    for (uint16_t angle : {10, 20, 30}) t.pc.random.Force(angle);
-    int pass = 0;
-    t.pc.OnKeyboardPoll = [&] {
-        if (++pass == frames) t.pc.keyboard.Push({0x01, 27});
-    };
-    std::vector<Picture> shown;
-    t.pc.vga.OnRefresh = [&](const Picture& p) {
-        if (p.Graphics && p.Fresh) shown.push_back(p);
-    };
-    EXPECT_EQ(t.RunDemo(), 0);
-    return shown;
+std::vector<Picture> PresentedFrames(int frames) {
+    DemoShown shown = ShowDemo(frames, {10, 20, 30});
+    EXPECT_EQ(shown.code, 0);
+    return shown.frames;
 }
 
 // The RGB picture that a frame enlarged by `e` shows through its DAC.
@@ -215,7 +206,7 @@ TEST(ShownFrame, EnlargedPixelsComeFromTheirSourcePixel) {
 }
 
 TEST(PngWriter, IndexedPictureKeepsIndicesAndThePaletteAsShown) {
-    std::vector<Picture> frames = DemoFrames(5);
+    std::vector<Picture> frames = PresentedFrames(5);
     ASSERT_EQ(frames.size(), 5u);
     const Picture& last = frames.back();
     for (Enlargement e : {Enlargement{1, false}, Enlargement{1, true}, Enlargement{4, true}}) {
@@ -264,7 +255,7 @@ TEST(PngWriter, UnwritablePathGivesTheReason) {
 // One whole period of the motion: every second frame, drawn over the previous one, must give
 // exactly the frame the display presented, on time to the centisecond and looping seamlessly.
 TEST(GifRecorder, WholePeriodPlaysEverySecondFrameAtTheDisplaysSpeed) {
-    std::vector<Picture> frames = DemoFrames(256);
+    std::vector<Picture> frames = PresentedFrames(256);
     ASSERT_EQ(frames.size(), 256u);
     for (Enlargement e : {Enlargement{1, false}, Enlargement{2, true}}) {
         SCOPED_TRACE(testing::Message() << e.Width() << " x " << e.Height());
@@ -440,7 +431,7 @@ TEST(Y4mRecorder, ColoursFollowBt709InLimitedRange) {
 
 // Each presented frame, decoded again, shows the colours the display showed, pixel for pixel.
 TEST(Y4mRecorder, EveryFrameDecodesBackToTheShownColours) {
-    std::vector<Picture> frames = DemoFrames(5);
+    std::vector<Picture> frames = PresentedFrames(5);
     ASSERT_EQ(frames.size(), 5u);
     for (Enlargement e : {Enlargement{1, false}, Enlargement{2, true}}) {
         SCOPED_TRACE(testing::Message() << e.Width() << " x " << e.Height());

@@ -15,9 +15,13 @@ namespace {
 TerminalSetup SetUpFor(std::vector<std::string> environment, TerminalFormat format,
                        TerminalColours colours) {
     std::vector<char*> env;
-    for (std::string& e : environment) env.push_back(e.data());
+    const char* term = nullptr;
+    for (std::string& e : environment) {
+        env.push_back(e.data());
+        if (e.rfind("TERM=", 0) == 0) term = e.c_str() + 5;
+    }
     env.push_back(nullptr);
-    return SetUpTerminal(env.data(), format, colours);
+    return SetUpTerminal(env.data(), LookUpTerminalType(term), format, colours);
 }
 
 TEST(TerminalChoice, DetectionThenTheUsersChoicesThenTmux) {
@@ -143,12 +147,13 @@ TEST(TerminalChoice, OptionValues) {
 }
 
 TEST(TerminalChoice, TerminalTypesDrawnOn) {
+    auto why = [](const char* term) { return WhyNotDrawable(term, LookUpTerminalType(term)); };
     for (const char* drawn : {"xterm-256color", "vt100", "dumber", "no-such-terminal-type"})
-        EXPECT_EQ(WhyNotDrawable(drawn), "") << drawn;
+        EXPECT_EQ(why(drawn), "") << drawn;
     for (const char* none : {static_cast<const char*>(nullptr), "", "dumb"})
-        EXPECT_EQ(WhyNotDrawable(none), "TERM is unset or dumb") << (none ? none : "unset");
+        EXPECT_EQ(why(none), "TERM is unset or dumb") << (none ? none : "unset");
     // A VT52's cursor moves are its own.
-    EXPECT_EQ(WhyNotDrawable("vt52"), "TERM=vt52 places its cursor otherwise than ANSI terminals");
+    EXPECT_EQ(why("vt52"), "TERM=vt52 places its cursor otherwise than ANSI terminals");
 }
 
 TEST(TerminalChoice, TmuxPassthroughDoublesEachEscape) {

@@ -195,14 +195,17 @@ TEST(TerminalText, RowsInTheirColoursUpToTheCursor) {
     Put(p, 2, 0, 0x82, 0x1E);  // é, yellow on blue
     p.CursorRow = 4;
     p.CursorColumn = 3;
-    EXPECT_EQ(TextScreenOutput(p),
-              "\x1b[0;37;40mAB\x1b[0m\x1b[K\r\n"
-              "\x1b[K\r\n"
-              "\x1b[0;93;44m\xc3\xa9\x1b[0m\x1b[K\r\n"
-              "\x1b[K\r\n"
-              "\x1b[K\x1b[J\r\x1b[3C");
+    // The VGA's 16 colours, whatever more the terminal takes.
+    for (Colours colours : {Colours::Indexed16, Colours::Indexed256, Colours::Direct})
+        EXPECT_EQ(TextScreenOutput(p, colours),
+                  "\x1b[0;37;40mAB\x1b[0m\x1b[K\r\n"
+                  "\x1b[K\r\n"
+                  "\x1b[0;93;44m\xc3\xa9\x1b[0m\x1b[K\r\n"
+                  "\x1b[K\r\n"
+                  "\x1b[K\x1b[J\r\x1b[3C")
+            << int(colours);
     // A terminal without colours gets the characters alone.
-    EXPECT_EQ(TextScreenOutput(p, false),
+    EXPECT_EQ(TextScreenOutput(p, Colours::None),
               "AB\x1b[K\r\n\x1b[K\r\n\xc3\xa9\x1b[K\r\n\x1b[K\r\n\x1b[K\x1b[J\r\x1b[3C");
 }
 
@@ -212,7 +215,7 @@ TEST(TerminalText, AFullRowIsNotClearedAtItsEndAndTheCursorGoesBackUp) {
     Put(p, 0, 0, ' ', 0x70);  // a blank on grey shows, so it is written
     p.CursorRow = 0;
     p.CursorColumn = 0;
-    std::string out = TextScreenOutput(p);
+    std::string out = TextScreenOutput(p, Colours::Indexed16);
     std::string rule;
     for (int c = 0; c < 80; ++c) rule += "▄";
     EXPECT_EQ(out, "\x1b[0;30;47m \x1b[0m\x1b[K\r\n\x1b[0;37;40m" + rule + "\x1b[0m\r\x1b[1A");

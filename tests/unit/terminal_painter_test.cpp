@@ -35,22 +35,8 @@ struct Pictures {
 
 const Pictures& DemoPictures() {
     static const Pictures pictures = [] {
-        Pictures p;
-        TestPc t;
-        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
-        int passes = 0, graphics = 0;
-        t.pc.OnKeyboardPoll = [&] {
-            if (++passes == 3) t.pc.keyboard.Push({0x01, 27});
-        };
-        t.pc.vga.OnRefresh = [&](const Picture& picture) {
-            if (!picture.Graphics || !picture.Fresh) return;
-            if (graphics == 0) p.first = picture;
-            if (graphics == 1) p.second = picture;
-            ++graphics;
-        };
-        t.RunDemo();
-        t.pc.vga.Snapshot(p.credits);
-        return p;
+        DemoShown shown = ShowDemo(3);
+        return Pictures{shown.frames.at(0), shown.frames.at(1), shown.credits};
     }();
     return pictures;
 }
@@ -122,7 +108,7 @@ TEST_F(Painter, TheTextScreenOnlyOnceItIsOurs) {
     ASSERT_EQ(out.writes.size(), 2u);
     EXPECT_EQ(out.writes[1].rfind("\x1b[?1049l", 0), 0u) << "back to the user's screen";
     EXPECT_FALSE(out.alternateScreen);
-    EXPECT_NE(out.writes[1].find(TextScreenOutput(p.credits)), std::string::npos);
+    EXPECT_NE(out.writes[1].find(TextScreenOutput(p.credits, kind.Colour)), std::string::npos);
     painter.Draw(p.credits, true);
     EXPECT_EQ(out.writes.size(), 2u) << "the same screen again writes nothing";
 }
@@ -203,6 +189,13 @@ class ScreenModel {
         return -1;
     }
 
+    // The cells that show a symbol other than a space.
+    int Symbols() const {
+        int count = 0;
+        for (const Shown& cell : cells_) count += cell.symbol != " ";
+        return count;
+    }
+
   private:
     struct Shown {
         std::string symbol = " ", fg, bg;
@@ -242,20 +235,28 @@ class ScreenModel {
 // showing what a whole drawing of the last frame shows, in each kind of colour: no cell is left
 // behind by the cube's moving edges.
 TEST_F(Painter, ChangesAddUpToTheWholeLastFrame) {
-    const std::vector<Picture> frames = DemoFrames(40);
+    const std::vector<Picture> frames = ShowDemo(40).frames;
     ASSERT_EQ(frames.size(), 40u);
-    for (Colours colours : {Colours::Direct, Colours::Indexed256, Colours::Indexed16}) {
+    // Without colours a cell shows its symbol alone, and the cube's dim faces fall below the
+    // symbols' threshold, every cell a space: there the same frames are drawn at full brightness.
+    std::vector<Picture> lit = frames;
+    for (Picture& frame : lit)
+        for (uint8_t& level : frame.Dac) level = level ? 63 : 0;
+    for (Colours colours :
+         {Colours::Direct, Colours::Indexed256, Colours::Indexed16, Colours::None}) {
+        const std::vector<Picture>& shown = colours == Colours::None ? lit : frames;
         for (TerminalSize terminal : {size, TerminalSize{131, 43, 0, 0}}) {
             const TerminalKind drawn{CHAFA_PIXEL_MODE_SYMBOLS, colours};
             FakeOutput steps, whole;
             TerminalPainter stepwise(steps, info, drawn, terminal);
-            for (const Picture& frame : frames) stepwise.Draw(frame, true);
+            for (const Picture& frame : shown) stepwise.Draw(frame, true);
             TerminalPainter once(whole, info, drawn, terminal);
-            once.Draw(frames.back(), true);
+            once.Draw(shown.back(), true);
             ScreenModel byChanges(terminal.Columns, terminal.Rows),
                 atOnce(terminal.Columns, terminal.Rows);
             for (const std::string& text : steps.writes) byChanges.Feed(text);
             for (const std::string& text : whole.writes) atOnce.Feed(text);
+            EXPECT_GT(atOnce.Symbols(), 0) << "the cube shows, in colours " << int(colours);
             int cell = byChanges.FirstDifference(atOnce);
             EXPECT_EQ(cell, -1) << "in colours " << int(colours) << " at " << terminal.Columns
                                 << " x " << terminal.Rows << ", row " << cell / terminal.Columns

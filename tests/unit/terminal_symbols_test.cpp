@@ -14,11 +14,11 @@ namespace {
 constexpr int CellBytes = 64;
 
 // The demo's first frames from fixed start angles, its motion's first round of 256 and some.
-const std::vector<Picture>& DemoFrames() {
+const std::vector<Picture>& MotionFrames() {
     static const std::vector<Picture> frames = [] {
         // As the writer has it; a thread pool woken for each small canvas would only add time.
         chafa_set_n_threads(1);
-        return ::DemoFrames(300);
+        return ShowDemo(300).frames;
     }();
     return frames;
 }
@@ -62,7 +62,7 @@ void ExpectChafasOwn(CellSymbols& symbols, Colours colours, const std::vector<ui
 }
 
 TEST(TerminalCellSymbols, RememberedCellsAreChafasOwn) {
-    const auto& frames = DemoFrames();
+    const auto& frames = MotionFrames();
     ASSERT_GT(frames.size(), 280u);
     for (Colours colours : {Colours::Indexed256, Colours::Direct, Colours::Indexed16}) {
         SCOPED_TRACE(testing::Message() << "colours " << int(colours));
@@ -82,7 +82,7 @@ TEST(TerminalCellSymbols, RememberedCellsAreChafasOwn) {
 }
 
 TEST(TerminalCellSymbols, OtherColoursForgetWhatWasRemembered) {
-    const Picture& frame = DemoFrames()[100];
+    const Picture& frame = MotionFrames()[100];
     auto cells = CellsThatChanged(nullptr, frame, 40, 15);
     std::array<uint8_t, 768> inverse;
     for (size_t i = 0; i < inverse.size(); ++i) inverse[i] = uint8_t(63 - frame.Dac[i]);
@@ -101,7 +101,7 @@ TEST(TerminalCellSymbols, OtherColoursForgetWhatWasRemembered) {
 }
 
 TEST(TerminalCellSymbols, StaysWithinItsLimit) {
-    const auto& dac = DemoFrames()[0].Dac;
+    const auto& dac = MotionFrames()[0].Dac;
     std::mt19937 random(11);
     CellSymbols symbols(Colours::Indexed256, 100);
     // Calls of 1 to 150 cells, some more than it holds, of 256 kinds so that some repeat.

@@ -16,27 +16,8 @@
 namespace {
 
 // The demo's first frames from fixed angles, then its credits.
-struct Demo {
-    std::vector<Picture> frames;
-    Picture credits;
-};
-
-const Demo& DemoPictures() {
-    static const Demo demo = [] {
-        Demo d;
-        TestPc t;
-        for (uint16_t angle : {40, 20, 10}) t.pc.random.Force(angle);
-        int passes = 0;
-        t.pc.OnKeyboardPoll = [&] {
-            if (++passes == 12) t.pc.keyboard.Push({0x01, 27});
-        };
-        t.pc.vga.OnRefresh = [&](const Picture& p) {
-            if (p.Graphics && p.Fresh) d.frames.push_back(p);
-        };
-        t.RunDemo();
-        t.pc.vga.Snapshot(d.credits);
-        return d;
-    }();
+const DemoShown& DemoPictures() {
+    static const DemoShown demo = ShowDemo(12);
     return demo;
 }
 
@@ -74,7 +55,7 @@ constexpr Size Sizes[] = {{960, 720}, {800, 600}, {200, 150}, {1100, 720}, {640,
 
 // The sequences of pictures shown one after the other.
 std::vector<std::pair<std::string, std::vector<Picture>>> Sequences() {
-    const Demo& d = DemoPictures();
+    const DemoShown& d = DemoPictures();
     Picture blinked = d.credits, typed = d.credits, moved = d.credits;
     blinked.Refresh = d.credits.Refresh + 16;  // the cursor's other phase
     typed.Text[2 * (5 * 80 + 7)] = 'X';
