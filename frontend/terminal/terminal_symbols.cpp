@@ -20,6 +20,9 @@ ChafaCanvasConfig* NewCanvasConfig(ChafaPixelMode pixelMode, Colours colours) {
                 : colours == Colours::Indexed256 ? CHAFA_CANVAS_MODE_INDEXED_240
                 : colours == Colours::Indexed16  ? CHAFA_CANVAS_MODE_INDEXED_16
                                                  : CHAFA_CANVAS_MODE_FGBG);
+    // Without colours a dot is the terminal's foreground or its background, whichever of the two
+    // is nearer: with a nearly black foreground to go by, every shade but black is drawn.
+    if (colours == Colours::None) chafa_canvas_config_set_fg_color(config, 0x202020);
     // Flat shades: dithering or contrast stretching would only add noise and bytes.
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);

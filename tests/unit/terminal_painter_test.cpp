@@ -237,21 +237,15 @@ class ScreenModel {
 TEST_F(Painter, ChangesAddUpToTheWholeLastFrame) {
     const std::vector<Picture> frames = ShowDemo(40).frames;
     ASSERT_EQ(frames.size(), 40u);
-    // Without colours a cell shows its symbol alone, and the cube's dim faces fall below the
-    // symbols' threshold, every cell a space: there the same frames are drawn at full brightness.
-    std::vector<Picture> lit = frames;
-    for (Picture& frame : lit)
-        for (uint8_t& level : frame.Dac) level = level ? 63 : 0;
     for (Colours colours :
          {Colours::Direct, Colours::Indexed256, Colours::Indexed16, Colours::None}) {
-        const std::vector<Picture>& shown = colours == Colours::None ? lit : frames;
         for (TerminalSize terminal : {size, TerminalSize{131, 43, 0, 0}}) {
             const TerminalKind drawn{CHAFA_PIXEL_MODE_SYMBOLS, colours};
             FakeOutput steps, whole;
             TerminalPainter stepwise(steps, info, drawn, terminal);
-            for (const Picture& frame : shown) stepwise.Draw(frame, true);
+            for (const Picture& frame : frames) stepwise.Draw(frame, true);
             TerminalPainter once(whole, info, drawn, terminal);
-            once.Draw(shown.back(), true);
+            once.Draw(frames.back(), true);
             ScreenModel byChanges(terminal.Columns, terminal.Rows),
                 atOnce(terminal.Columns, terminal.Rows);
             for (const std::string& text : steps.writes) byChanges.Feed(text);
