@@ -35,9 +35,13 @@ run:
 	$(call build_only,run,cube)
 	./$(BUILD)/cube
 
+# Ends with one line naming each test that did not run and why; in CI (CI=true) any such test
+# fails the run.
+TEST_RESULTS = $(abspath $(BUILD))/test-results.xml
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
-	  --output-junit $(abspath $(BUILD))/test-results.xml
+	@rm -f $(TEST_RESULTS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit $(TEST_RESULTS); \
+	  status=$$?; scripts/check-test-groups --not-run $(BUILD) && exit $$status
 
 # The unit tests again, with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -45,7 +49,7 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
 
-# After `make test`: every group of tests that CI expects was there and none of it was skipped;
+# After `make test`: every group of tests that CI expects was there and all of it ran;
 # the C++ is laid out as .clang-format says; its includes go only down the layers.
 check-groups:
 	scripts/check-test-groups $(BUILD)

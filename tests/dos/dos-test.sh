@@ -267,7 +267,7 @@ novga)
 
 pause)
   for tool in Xvfb xdotool import; do
-    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   exec 5>"$work/display"
   Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &

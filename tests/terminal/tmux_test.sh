@@ -4,7 +4,7 @@
 # suspend and resume in a job-control shell, and the terminal left as it was found.
 set -u
 cube=$(realpath "$1")
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
 
 dir=$(mktemp -d)
 socket="cube-terminal-test-$$"

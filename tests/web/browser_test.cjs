@@ -24,9 +24,13 @@ try {
   puppeteer && console.log('axe-core is not installed in tests/web (scripts/install-deps)');
 }
 if (!found || !puppeteer || !axePath) {
+  // Where npm could not install them, scripts/install-deps wrote down why.
+  let why = ' (scripts/install-deps installs them)';
+  try {
+    why = ': ' + fs.readFileSync(path.join(__dirname, 'npm-failed.txt'), 'utf8').trim();
+  } catch (error) {}
   console.log(!found ? `SKIP: ${browserName} is not installed (scripts/install-deps installs it)`
-                     : 'SKIP: puppeteer-core or axe-core is not installed in tests/web' +
-                       ' (scripts/install-deps)');
+                     : `SKIP: puppeteer-core or axe-core is not installed in tests/web${why}`);
   process.exit(77);
 }
 const chromium = found.browser === 'chrome';
