@@ -123,24 +123,26 @@ int main() {
             keys.push_back(found->second);
         }
         // The client learns the modifiers from the modifiers request, as from a real keyboard's
-        // compositor; the keys themselves from their codes.
-        uint32_t held = 0;
+        // compositor; the keys themselves from their codes. The presses and releases go in one
+        // message, one millisecond apart: a tap however slowly the compositor or this program
+        // gets its turn, as a client repeats a key held past the repeat delay (SDL does, from
+        // the events' times).
+        uint32_t held = 0, time = Now();
         for (uint32_t key : keys) {
-            wl_proxy_marshal(keyboard, Key, Now(), key, uint32_t(WL_KEYBOARD_KEY_STATE_PRESSED));
+            wl_proxy_marshal(keyboard, Key, time++, key, uint32_t(WL_KEYBOARD_KEY_STATE_PRESSED));
             if (modifierMasks.count(key)) {
                 held |= modifierMasks.at(key);
                 wl_proxy_marshal(keyboard, Modifiers, held, 0u, 0u, 0u);
             }
-            wl_display_roundtrip(display);
         }
         for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-            wl_proxy_marshal(keyboard, Key, Now(), *key, uint32_t(WL_KEYBOARD_KEY_STATE_RELEASED));
+            wl_proxy_marshal(keyboard, Key, time++, *key, uint32_t(WL_KEYBOARD_KEY_STATE_RELEASED));
             if (modifierMasks.count(*key)) {
                 held &= ~modifierMasks.at(*key);
                 wl_proxy_marshal(keyboard, Modifiers, held, 0u, 0u, 0u);
             }
-            wl_display_roundtrip(display);
         }
+        wl_display_roundtrip(display);
         if (wl_display_get_error(display)) return 1;
         std::puts("typed");
         std::fflush(stdout);
