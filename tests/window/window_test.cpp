@@ -108,6 +108,20 @@ class WindowTest : public ::testing::Test {
         return shot;
     }
 
+    // Waits until Pause has taken hold of the picture: two screenshots in a row alike, the
+    // second a tenth of a second or more after the first (the cube moves at every refresh).
+    Shot WaitForStill() {
+        Shot last = Screenshot();
+        for (auto end = Clock::now() + 20s; Clock::now() < end;) {
+            std::this_thread::sleep_for(100ms);
+            Shot shot = Screenshot();
+            if (shot.Width > 0 && shot.Rgb == last.Rgb) return shot;
+            last = std::move(shot);
+        }
+        ADD_FAILURE() << "the picture never held still";
+        return last;
+    }
+
     // Waits until the screen is the text screen (no colour of the face ramp, something drawn).
     bool WaitForText() {
         auto end = Clock::now() + 15s;
@@ -230,8 +244,7 @@ TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
     StartCube();
     WaitForCube();
     ASSERT_TRUE(Key("Pause"));
-    std::this_thread::sleep_for(300ms);
-    Shot held = Screenshot();
+    Shot held = WaitForStill();
     double cpu = CpuSeconds(cube_->Pid());
     std::this_thread::sleep_for(1500ms);
     double used = CpuSeconds(cube_->Pid()) - cpu;
@@ -253,7 +266,7 @@ TEST_F(WindowTest, PauseHoldsThePictureUntilTheNextKey) {
     EXPECT_FALSE(cube_->Wait(0ms)) << "the key that ended the pause reached the demo";
 
     ASSERT_TRUE(Key("Escape"));  // now the demo ends, with the credits
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForText()) << "the credits never showed";
     Key("space");
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
@@ -332,7 +345,7 @@ TEST_P(WindowBreakTest, EndsAtOnceWith255) {
     std::string how = GetParam();
     if (how.rfind("paused ", 0) == 0) {  // a pause holds the demo, not its ending
         ASSERT_TRUE(Key("Pause"));
-        std::this_thread::sleep_for(300ms);
+        WaitForStill();
         how = how.substr(7);
     }
     if (how == "close")
