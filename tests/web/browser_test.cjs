@@ -403,6 +403,12 @@ test('embedded: a hint to click where keys cannot reach it; full screen if allow
     assert.deepStrictEqual(await shownButtons(frame),
                            ['hold', ...(fullscreen ? ['fullscreen'] : [])]);
     await frame.click('#screen');
+    // The focus comes to another site's frame after the click, in its own time: the line when
+    // it has come.
+    await frame.waitForFunction(
+        () => document.hasFocus() &&
+              /^Esc ends the demo/.test(document.getElementById('status').textContent),
+        { timeout: 20000, polling: 20 }).catch(() => {});
     assert.match(await line(), /^Esc ends the demo · Pause holds it/);
     assert.strictEqual((await line()).includes('F11'), fullscreen);
     await recordKeys(frame);
