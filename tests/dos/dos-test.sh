@@ -273,7 +273,7 @@ pause)
   Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(head -1 "$work/display")
   { echo "@echo off"
     echo "TICKS T1.TXT"
@@ -283,23 +283,53 @@ pause)
   } >"$bat"
   DOSBOX_WINDOW=1 DOSBOX_TIMEOUT=60 run &
   dosbox=$!
-  window=$(timeout 20 xdotool search --sync --name DOSBox 2>/dev/null | head -1)
+  window=$(timeout 60 xdotool search --sync --name DOSBox 2>/dev/null | head -1)
   [ -n "$window" ] || { fail "no DOSBox window"; exit 1; }
-  shot() { import -window root -depth 8 ppm:- 2>/dev/null | md5sum; }
+  # The screen: its checksum, then "cube" where a colour of the face ramp shows (some red and
+  # some blue, no green), which no text screen has, else "text".
+  shot() {
+    import -window root -depth 8 ppm:- 2>/dev/null | python3 -c '
+import hashlib, re, sys
+data = sys.stdin.buffer.read()
+header = re.match(rb"P6\s+\d+\s+\d+\s+\d+\s", data)
+pixels = data[header.end():] if header else b""
+mask = lambda channel, zero: int.from_bytes(
+    pixels[channel::3].translate(bytes([zero] + [1 - zero] * 255)), "big")
+print(hashlib.md5(data).hexdigest(), "cube" if mask(0, 0) & mask(1, 1) & mask(2, 0) else "text")'
+  }
   key() { xdotool key --window "$window" "$1" 2>/dev/null; }
-  moving() { local a; a=$(shot); sleep 0.3; [ "$(shot)" != "$a" ]; }
-  for _ in $(seq 50); do moving && break; done
-  moving || fail "the cube does not turn"
+  # What DOSBox shows, waited for (at most a minute) however slowly it gets its turn: the cube
+  # turning (a picture of it other than the one given), or holding still (two alike, 0.3 s
+  # apart: it moves at every refresh), printed.
+  turns() {
+    local now
+    for _ in $(seq 200); do
+      now=$(shot)
+      [ "$now" != "$1" ] && [[ $now == *cube ]] && return 0
+      sleep 0.3
+    done
+    return 1
+  }
+  still() {
+    local a b
+    a=$(shot)
+    for _ in $(seq 200); do
+      sleep 0.3
+      b=$(shot)
+      [ "$a" = "$b" ] && [[ $b == *cube ]] && { echo "$b"; return 0; }
+      a=$b
+    done
+    return 1
+  }
+  turns "" && turns "$(shot)" || fail "the cube does not turn"
   key Pause
   paused_at=$(date +%s%N)
-  sleep 0.5
-  held=$(shot)
+  held=$(still) || fail "the picture never held still after Pause"
   sleep 3.5
   [ "$(shot)" = "$held" ] || fail "the picture moved while paused"
   key Escape
   paused_ms=$((($(date +%s%N) - paused_at) / 1000000))
-  sleep 0.5
-  moving || fail "the cube did not go on after a key"
+  turns "$held" || fail "the cube did not go on after a key"
   [ -z "$(exit_code pause)" ] || fail "the key that ended the pause reached the demo"
   key Escape
   wait $dosbox || fail "DOSBox did not end"
