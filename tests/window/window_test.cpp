@@ -187,6 +187,22 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
+// With no Wayland socket about (on X here, with no runtime folder either, as for root in CI)
+// the window asks SDL for no Wayland, which would only complain of the folder on stderr.
+TEST_F(WindowTest, NoWaylandComplaintOnStderr) {
+    std::string errors = ::testing::TempDir() + "cube-window-probes-" + std::to_string(getpid());
+    StartCube(errors);
+    WaitForCube();
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText()) << "the credits never showed";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::ifstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_EQ(line.find("XDG_RUNTIME_DIR"), std::string::npos) << line;
+    std::remove(errors.c_str());
+}
+
 // The part of a screenshot that the 4:3 picture takes in a window of its size: the largest whole
 // multiple of 320 x 240 that fits, centred, or all that fits at 4:3 in one smaller than that.
 struct Area {
