@@ -305,7 +305,10 @@ class Window : public FrontEnd {
         SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (renderer && !RasterisesOnCpu(renderer)) return renderer;
         if (renderer) SDL_DestroyRenderer(renderer);
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window_))
+        // A surface is asked for only where it could be painted: SDL 3 (under sdl2-compat) gives
+        // one at 30 bits as well, and a window that has a surface takes no renderer.
+        bool paintable = FormatOf(SDL_GetWindowPixelFormat(window_)).has_value();
+        if (SDL_Surface* surface = paintable ? SDL_GetWindowSurface(window_) : nullptr)
             surfaceFormat_ = FormatOf(surface->format->format);
         else if ((wayland_ = WaylandSurface::Open(window_)))
             surfaceFormat_ = WaylandSurface::Format();
