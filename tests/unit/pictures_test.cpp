@@ -387,20 +387,6 @@ TEST(GifRecorder, StoresOnlyWhatChangedOnScreen) {
     std::remove(path.c_str());
 }
 
-TEST(GifRecorder, FailsWithoutAFrameOrAFile) {
-    std::string error;
-    GifRecorder nowhere;
-    EXPECT_FALSE(nowhere.Open("/nonexistent/dir/x.gif", {}, error));
-    EXPECT_FALSE(error.empty());
-
-    std::string path = TempPath("empty.gif");
-    GifRecorder empty;
-    ASSERT_TRUE(empty.Open(path, {}, error));
-    EXPECT_FALSE(empty.Close(error));
-    EXPECT_EQ(error, "no mode 13h frame was shown");
-    std::remove(path.c_str());
-}
-
 TEST(Y4mRecorder, HeaderGivesSizeRateShapeAndSampling) {
     const std::pair<Enlargement, const char*> cases[] = {
         {{1, false}, "YUV4MPEG2 W320 H200 F70086:1000 Ip A5:6 C444 XCOLORRANGE=LIMITED\n"},
@@ -479,23 +465,41 @@ TEST(Y4mRecorder, OneFramePerRefreshRepeatingWhatStayedOnScreen) {
     std::remove(path.c_str());
 }
 
-TEST(Y4mRecorder, WithoutAFrameNothingIsWrittenAndAFailedWriteStopsIt) {
-    std::string path = TempPath("none.y4m"), error;
+// What every recorder shares, whatever its format: a path that cannot be written is refused
+// with its reason; without a frame nothing is written and an earlier file stays; a failed write
+// stops the recording at once and Close gives its reason.
+template <typename Recorder>
+class FrameRecorders : public testing::Test {};
+using Recorders = testing::Types<GifRecorder, Y4mRecorder>;
+TYPED_TEST_SUITE(FrameRecorders, Recorders);
+
+TYPED_TEST(FrameRecorders, EndAlikeWithoutAFrameAFileOrRoom) {
+    std::string error;
+    TypeParam nowhere;
+    EXPECT_FALSE(nowhere.Open("/nonexistent/dir/x", {}, error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+
+    std::string path = TempPath("none");
     {
         std::ofstream(path) << "earlier";
-        Y4mRecorder y4m;
-        ASSERT_TRUE(y4m.Open(path, {}, error));
-        EXPECT_FALSE(y4m.Close(error));
-        EXPECT_STREQ(error.c_str(), Y4mRecorder::NoFrame);
+        TypeParam empty;
+        ASSERT_TRUE(empty.Open(path, {}, error)) << error;
+        Picture text = Frame(0, 9);
+        text.Graphics = false;
+        empty.Add(text);
+        EXPECT_FALSE(empty.Close(error));
+        EXPECT_STREQ(error.c_str(), FrameRecorder::NoFrame);
         std::ifstream in(path);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
     }
     std::remove(path.c_str());
 
-    Y4mRecorder full;
+    TypeParam full;
     ASSERT_TRUE(full.Open("/dev/full", {}, error)) << error;
     full.Add(Frame(0, 0));
     EXPECT_TRUE(full.Failed());
+    EXPECT_EQ(full.Error(), std::strerror(ENOSPC));
+    full.Add(Frame(2, 1));
     EXPECT_EQ(full.Error(), std::strerror(ENOSPC));
     EXPECT_FALSE(full.Close(error));
     EXPECT_EQ(error, std::strerror(ENOSPC));
