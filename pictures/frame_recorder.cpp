@@ -40,7 +40,6 @@ bool FrameRecorder::Close(std::string& error) {
         else
             Fail(NoFrame);
     }
-    Stop();
     if (!Failed() && !out_.Finish()) Fail(out_.Error());
     out_.Discard();
     error = error_;

@@ -44,8 +44,6 @@ class FrameRecorder {
     virtual void Take(const Picture& frame) = 0;
     // At Close, when frames were taken and no write failed: writes the rest.
     virtual void Finish() {}
-    // At Close, in every case, before the file is put in place or discarded.
-    virtual void Stop() {}
     // True for a format whose file is whole without a frame (empty) instead of not written.
     virtual bool WholeWithoutFrames() const { return false; }
 

@@ -20,12 +20,15 @@ uint64_t GifRecorder::Centiseconds(uint64_t refreshes) {
 }
 
 GifRecorder::~GifRecorder() {
-    if (gif_) EGifCloseFile(gif_, nullptr);
+    if (!gif_) return;
+    // Only to free it: what giflib still writes (the trailer) goes nowhere.
+    gif_->UserData = nullptr;
+    EGifCloseFile(gif_, nullptr);
 }
 
 int GifRecorder::WriteBytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* recorder = static_cast<GifRecorder*>(gif->UserData);
-    return recorder->Write(data, size_t(length)) ? length : 0;
+    return !recorder || recorder->Write(data, size_t(length)) ? length : 0;
 }
 
 bool GifRecorder::Start(std::string& error) {
@@ -124,9 +127,8 @@ void GifRecorder::Emit(const Frame& frame, uint64_t delay) {
 void GifRecorder::Finish() {
     Emit(pending_,
          Centiseconds(lastKept_ + Stride - first_) - Centiseconds(pending_.Refresh - first_));
-}
-
-void GifRecorder::Stop() {
+    // The trailer. Without a frame giflib is only freed, in the destructor, so that not even the
+    // trailer reaches a stream that is written as it is.
     int code = 0;
     if (EGifCloseFile(gif_, &code) == GIF_ERROR) {
         const char* why = GifErrorString(code);

@@ -42,7 +42,6 @@ class GifRecorder : public FrameRecorder {
     bool Start(std::string& error) override;
     void Take(const Picture& frame) override;
     void Finish() override;
-    void Stop() override;
 
     static int WriteBytes(GifFileType* gif, const uint8_t* data, int length);
     void Emit(const Frame& frame, uint64_t delay);

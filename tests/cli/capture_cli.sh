@@ -135,6 +135,11 @@ for opt in png gif y4m; do
 done
 [ -f none.raw ] && [ ! -s none.raw ] && [ "$(wc -l < none.txt)" -eq 25 ] ||
   fail "error 203 did not write the frames and the screen"
+# Nor a byte into standard output, which cannot be discarded as a file can.
+for opt in png gif y4m; do
+  run --memory 1000 "--$opt" - 2>/dev/null > out
+  [ ! -s out ] || fail "--$opt - with error 203 wrote: $(od -c out | head -2)"
+done
 
 # A finished output replaces an earlier file whole, with that file's permissions, through a
 # symbolic link into the file it names; no temporary file is left. (604, since 600 is what the
