@@ -33,15 +33,15 @@ const char UsageHead[] =
     "  --memory BYTES   heap size (default: ample; below 64000 the demo stops with error 203)\n"
     "  --break-at N     press Ctrl-Break during frame N\n";
 const char UsageTail[] =
-    "  --scale N        --png, --gif and --y4m N times larger (1..16, default 1)\n"
-    "  --aspect         --png, --gif and --y4m in the monitor's 4:3 shape (rows repeated 6\n"
-    "                   for 5); without it the video's header gives its pixels' 5:6 shape\n"
+    "  --scale N        --png, --gif, --y4m and --webp N times larger (1..16, default 1)\n"
+    "  --aspect         those four in the monitor's 4:3 shape (rows repeated 6 for 5);\n"
+    "                   without it the video's header gives its pixels' 5:6 shape\n"
     "  --help           show this\n"
     "  --version        show the version\n"
     "A FILE of - is standard output (for one output at most; the demo's own output then goes to\n"
     "standard error). Every output is opened before the demo starts; a file is written beside\n"
     "its place and put there only when complete, so a failed run leaves an earlier one whole.\n"
-    "With no mode 13h frame shown (error 203) --png, --gif and --y4m write nothing.\n"
+    "With no mode 13h frame shown (error 203) --png, --gif, --y4m and --webp write nothing.\n"
     "The exit status is the demo's exit code (0, 203, or 255 after a break); 1 when an output\n"
     "cannot be written; 2 for a usage error.\n";
 

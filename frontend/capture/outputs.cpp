@@ -6,6 +6,7 @@
 #include "pictures/frame_recorder.h"
 #include "pictures/gif_writer.h"
 #include "pictures/png_writer.h"
+#include "pictures/webp_writer.h"
 #include "pictures/y4m_writer.h"
 #include "render/screen.h"
 
@@ -117,6 +118,10 @@ const CaptureFormat Formats[] = {
      "write the presented frames as a YUV4MPEG2 video, one frame per\n"
      "refresh (70086/1000 a second), 4:4:4, BT.709 colours, limited range",
      true, Record<Y4mRecorder>},
+    {"--webp",
+     "write every presented frame as a looping animated WebP, lossless,\n"
+     "at the demo's speed (70 a second, 14 or 15 ms each)",
+     false, Record<WebpRecorder>},
 };
 
 }  // namespace
