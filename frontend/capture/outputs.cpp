@@ -103,13 +103,17 @@ bool WriteScreenPng(OutputFile& out, const Machine& pc, std::string& error) {
     return WriteRgbPng(out, image.Width, image.Height, image.Pixels.data(), error);
 }
 
+template <FinalScreen::Writer write>
+std::unique_ptr<CaptureOutput> Screen() {
+    return std::make_unique<FinalScreen>(write);
+}
+
 const CaptureFormat Formats[] = {
     {"--raw", "write every presented frame, 64000 bytes each", true, Record<RawFrames>},
-    {"--text", "write the final 80 x 25 text screen as UTF-8", false,
-     [] { return std::unique_ptr<CaptureOutput>(new FinalScreen(WriteTextScreen)); }},
+    {"--text", "write the final 80 x 25 text screen as UTF-8", false, Screen<WriteTextScreen>},
     {"--png", "write the last mode 13h frame as an indexed PNG", false, Record<LastFramePng>},
     {"--text-png", "write the final screen as a PNG, drawn as the window draws it", false,
-     [] { return std::unique_ptr<CaptureOutput>(new FinalScreen(WriteScreenPng)); }},
+     Screen<WriteScreenPng>},
     {"--gif",
      "write the presented frames as a looping GIF at the demo's speed\n"
      "(every second frame, delays of 2 or 3 hundredths of a second)",
