@@ -3,7 +3,6 @@
 // once, since a second would silently replace the first.
 #pragma once
 
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@ struct OptionName {
 
 class OptionReader {
   public:
-    OptionReader(int argc, char** argv, std::initializer_list<OptionName> known);
+    OptionReader(int argc, char** argv, std::vector<OptionName> known);
 
     // The next option and its value, in the order given. False at the end, and at the first
     // mistake, which Error() then names.

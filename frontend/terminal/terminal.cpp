@@ -2,6 +2,8 @@
 // terminal it was started from, with the terminal's keys as the PC's keyboard. The terminal's
 // output and what it must be left as are in terminal_tty.cpp (its modes and job control in
 // frontend/tty), the writer thread in terminal_writer.cpp, the painting in terminal_painter.cpp.
+#include "frontend/terminal/terminal.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/front_ends.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
@@ -133,13 +134,35 @@ class TerminalFrontEnd : public FrontEnd {
     Picture shown_;         // the latest picture, for screenshots
 };
 
-}  // namespace
-
+// The terminal that `cube` was started from: none when standard input or output is not one.
 bool TerminalAvailable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
+// The terminal's own options, and what they ask of it.
+constexpr OptionName Options[] = {{"--format", true}, {"--colors", true}};
+struct {
+    TerminalFormat Format = TerminalFormat::Detect;
+    TerminalColours Colours = TerminalColours::Detect;
+} Asked;
+
+bool TakeOption(const std::string& name, const std::string& value, std::string& why) {
+    if (name == "--format" && !ParseTerminalFormat(value, Asked.Format)) {
+        why = "--format takes symbols, sixel or kitty";
+        return false;
+    }
+    if (name == "--colors" && !ParseTerminalColours(value, Asked.Colours)) {
+        why = "--colors takes 16, 256 or full";
+        return false;
+    }
+    return true;
+}
+
+std::string Describe() {
+    return "In this terminal it would draw " + DescribeThisTerminal(environ) + ".";
+}
+
+int RunTerminal(ProgramEntry entry) {
     // TERM is read, and its type looked up in the terminal database, once for the whole run.
     const char* term = std::getenv("TERM");
     TerminalType type = LookUpTerminalType(term);
@@ -164,7 +187,7 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
-        TerminalSetup setup = SetUpTerminal(environ, type, options.Format, options.Colours);
+        TerminalSetup setup = SetUpTerminal(environ, type, Asked.Format, Asked.Colours);
         ChafaTermInfo* info = setup.Info;
         TtyOutput output;
         TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
@@ -184,3 +207,17 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     if (!standardOutput.empty()) WriteDemoOutput(stdout, standardOutput);
     return code;
 }
+
+}  // namespace
+
+const FrontEndEntry TerminalEntry{
+    .Option = "--terminal",
+    .Options = Options,
+    .Take = TakeOption,
+    .OptionsAreMine = "--format and --colors are for the terminal",
+    .Describe = Describe,
+    .Available = TerminalAvailable,
+    .Unavailable = "standard input and output are not a terminal",
+    .Missing = "no terminal",
+    .Run = RunTerminal,
+};

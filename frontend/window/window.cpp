@@ -1,5 +1,7 @@
 // The window front end: the virtual PC on the real clock, its pictures shown in an SDL window
 // as a VGA monitor would show them, the window's keys fed to its keyboard.
+#include "frontend/window/window.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -14,11 +16,11 @@
 #include <thread>
 #include <type_traits>
 
-#include "frontend/front_ends.h"
 #include "frontend/pixels/presentation.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
+#include "frontend/window/window.h"
 #include "frontend/window/window_keys.h"
 #include "frontend/window/window_lost_display.h"
 #include "frontend/window/window_picture_relay.h"
@@ -424,8 +426,6 @@ int RunPaced(Machine& pc, ProgramEntry entry, Window& window) {
     return code;
 }
 
-}  // namespace
-
 // The video subsystem stays up once it has come up, so the window opens on the very display
 // that was found here.
 bool WindowAvailable() {
@@ -433,7 +433,20 @@ bool WindowAvailable() {
     return available;
 }
 
-int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
+// The window's own options, and what they ask of it.
+constexpr OptionName Options[] = {{"--fullscreen"}, {"--vsync"}};
+struct {
+    bool Fullscreen = false;
+    bool Vsync = false;  // presents in step with the display's refresh
+} Asked;
+
+bool TakeOption(const std::string& name, const std::string&, std::string&) {
+    if (name == "--fullscreen") Asked.Fullscreen = true;
+    if (name == "--vsync") Asked.Vsync = true;
+    return true;
+}
+
+int RunWindow(ProgramEntry entry) {
     if (!InitVideo()) {
         std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
         return 1;
@@ -444,14 +457,14 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
         RealClock clock;
         Machine pc(clock);
         Window window;
-        if (!window.Open(options.Fullscreen, options.Vsync)) {
+        if (!window.Open(Asked.Fullscreen, Asked.Vsync)) {
             std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
             SDL_Quit();
-            return NoWindow;
+            return NotStarted;
         }
         SetLostDisplayStatus(255);
         WatchForLostDisplay(window.Handle());
-        if (options.Vsync && !window.Vsync())
+        if (Asked.Vsync && !window.Vsync())
             std::fputs(
                 "cube: --vsync: nothing here waits for the display's refresh (nothing does without "
                 "a graphics processor); pictures follow the demo's own refresh\n",
@@ -461,3 +474,17 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
     SDL_Quit();
     return code;
 }
+
+}  // namespace
+
+const FrontEndEntry WindowEntry{
+    .Option = "--window",
+    .Options = Options,
+    .Take = TakeOption,
+    .OptionsAreMine = "--fullscreen and --vsync are for the window, not the terminal",
+    .Describe = nullptr,
+    .Available = WindowAvailable,
+    .Unavailable = "no display to open a window on",
+    .Missing = "no display",
+    .Run = RunWindow,
+};
