@@ -18,9 +18,8 @@ struct FrontEndEntry {
     const char* Option;
     std::span<const OptionName> Options;
     // Takes one of its own options for its run; false, with the reason, for a value it does not
-    // take.
+    // take. Said when its own options come with another front end's. Both null without options.
     bool (*Take)(const std::string& name, const std::string& value, std::string& why);
-    // Said when its own options come with another front end's.
     const char* OptionsAreMine;
     // A line for --help on what it would do here, or null.
     std::string (*Describe)();
