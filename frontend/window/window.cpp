@@ -20,7 +20,6 @@
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
-#include "frontend/window/window.h"
 #include "frontend/window/window_keys.h"
 #include "frontend/window/window_lost_display.h"
 #include "frontend/window/window_picture_relay.h"
