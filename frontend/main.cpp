@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "frontend/command_line.h"
 #include "frontend/front_ends.h"
@@ -40,15 +39,6 @@ const char Keys[] =
     "the window, closing it, or SIGINT, SIGTERM or SIGHUP end it at once (exit status 255);\n"
     "Ctrl-C is an ordinary key to the demo. PrtSc in the window, Ctrl-P in the terminal, saves\n"
     "a screenshot in the current folder.\n";
-
-// Every option: the front ends' and their own, besides --help and --version.
-std::vector<OptionName> KnownOptions() {
-    std::vector<OptionName> known = {{"--help"}, {"--version"}};
-    for (const FrontEndEntry* f : FrontEnds) known.push_back({f->Option});
-    for (const FrontEndEntry* f : FrontEnds)
-        known.insert(known.end(), f->Options.begin(), f->Options.end());
-    return known;
-}
 
 bool IsOwnOption(const FrontEndEntry& f, const std::string& name) {
     for (const OptionName& own : f.Options)
@@ -112,7 +102,11 @@ int RunFirstAvailable() {
 
 int main(int argc, char** argv) {
     KeepStandardStreamsTaken();
-    OptionReader reader(argc, argv, KnownOptions());
+    OptionReader reader(argc, argv, {{"--help"}, {"--version"}});
+    for (const FrontEndEntry* f : FrontEnds) {
+        reader.Know({f->Option});
+        for (const OptionName& own : f->Options) reader.Know(own);
+    }
     size_t asked = None;              // by its option, or by its own options
     bool withOwnOptions[Count] = {};  // given options of their own
     std::string arg, value, why;
