@@ -1,7 +1,7 @@
 #include "frontend/command_line.h"
 
-OptionReader::OptionReader(int argc, char** argv, std::vector<OptionName> known)
-    : args_(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)), known_(std::move(known)) {}
+OptionReader::OptionReader(int argc, char** argv, std::initializer_list<OptionName> known)
+    : args_(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)), known_(known) {}
 
 bool OptionReader::Fail(std::string why) {
     error_ = std::move(why);

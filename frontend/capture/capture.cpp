@@ -75,11 +75,16 @@ struct Options {
 Options Parse(int argc, char** argv) {
     Options o;
     o.paths.resize(CaptureFormats().size());
-    std::vector<OptionName> known = {{"--help"},           {"--version"},      {"--aspect"},
-                                     {"--angles", true},   {"--frames", true}, {"--memory", true},
-                                     {"--break-at", true}, {"--scale", true}};
-    for (const CaptureFormat& format : CaptureFormats()) known.push_back({format.Option, true});
-    OptionReader reader(argc, argv, std::move(known));
+    OptionReader reader(argc, argv,
+                        {{"--help"},
+                         {"--version"},
+                         {"--aspect"},
+                         {"--angles", true},
+                         {"--frames", true},
+                         {"--memory", true},
+                         {"--break-at", true},
+                         {"--scale", true}});
+    for (const CaptureFormat& format : CaptureFormats()) reader.Know({format.Option, true});
     std::string arg, value;
     while (reader.Next(arg, value)) {
         if (arg == "--help") {

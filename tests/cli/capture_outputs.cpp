@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/png_decode.h"
+#include "tests/support/support.h"
 #include "tests/support/video_decode.h"
 #include "tests/support/webp_decode.h"
 
@@ -124,13 +126,11 @@ class CaptureOutputs : public testing::TestWithParam<Shape> {
 TEST_P(CaptureOutputs, PngIsTheLastFrameInTheDemosPalette) {
     EXPECT_EQ(png.Width, shape.PictureWidth());
     ASSERT_EQ(png.Height, shape.PictureHeight());
-    // The face ramp, each six-bit component widened to eight: red 4i, blue 63 - 4i.
-    auto widen = [](int c) { return (c & 63) << 2 | (c & 63) >> 4; };
-    for (int i = 1; i <= 16; ++i) {
-        std::vector<uint8_t> expected = {uint8_t(widen(4 * i)), 0, uint8_t(widen(63 - 4 * i))};
-        EXPECT_EQ(std::vector<uint8_t>(&png.Palette[i * 3], &png.Palette[i * 3 + 3]), expected)
-            << i;
-    }
+    // The DAC as the demo leaves it (its face ramp over mode 13h's colours), each six-bit
+    // component widened to eight.
+    auto widen = [](int c) { return uint8_t(c << 2 | c >> 4); };
+    const std::array<uint8_t, 768> dac = DemoPalette();
+    for (size_t i = 0; i < dac.size(); ++i) EXPECT_EQ(png.Palette[i], widen(dac[i])) << i / 3;
     std::vector<uint8_t> rgb;
     for (uint8_t i : png.Indices)
         rgb.insert(rgb.end(), &png.Palette[i * 3], &png.Palette[i * 3 + 3]);
