@@ -44,7 +44,8 @@ deb=$(ls "$dir"/cube_"$version"_*.deb 2>/dev/null)
 # that holds one of them here (their names differ between releases, as with libchafa0t64).
 depends=$(dpkg-deb -f "$deb" Depends)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for so in libSDL2-2.0.so.0 libchafa.so.0 libtermkey.so.1 libpng16.so.16 libgif.so.7 libc.so.6; do
+for so in libSDL2-2.0.so.0 libchafa.so.0 libtermkey.so.1 libpng16.so.16 libgif.so.7 \
+  libwebpmux.so.3 libwebp.so.7 libc.so.6; do
   owner=$(dpkg -S "*/$multiarch/$so" 2>/dev/null | head -1)
   [ -n "$owner" ] || fail "no package holds $so"
   lib=${owner%%:*}
