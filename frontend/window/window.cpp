@@ -148,7 +148,9 @@ class Window : public FrontEnd {
                 w = fit.Width, h = fit.Height;
             }
         }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Hidden until the way to present is chosen: trying a GL renderer makes SDL 3 (under
+        // sdl2-compat) make the window again, which would otherwise flash up and go.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ =
             SDL_CreateWindow("cube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -180,6 +182,7 @@ class Window : public FrontEnd {
         // Only a texture needs the 32-bit frame kept up to date with every picture.
         presentation_ = std::make_unique<Presentation>(
             renderer_ ? *FormatOf(SDL_PIXELFORMAT_RGB888) : *surfaceFormat_, renderer_ != nullptr);
+        SDL_ShowWindow(window_);
         SDL_StartTextInput();
         return true;
     }
