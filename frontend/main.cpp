@@ -58,17 +58,10 @@ int main(int argc, char** argv) {
                          {"--vsync"},
                          {"--format", true},
                          {"--colors", true}});
-    std::string arg, value;
+    std::string arg, value, shown;  // shown: --help or --version, once the line is found right
     while (reader.Next(arg, value)) {
-        if (arg == "--help") {
-            std::fputs(Usage, stdout);
-            std::printf("In this terminal it would draw %s.\n",
-                        DescribeThisTerminal(environ).c_str());
-            std::fputs(Keys, stdout);
-            return StandardOutputWritten("cube") ? 0 : 1;
-        } else if (arg == "--version") {
-            std::puts("cube " CUBE_VERSION);
-            return StandardOutputWritten("cube") ? 0 : 1;
+        if (arg == "--help" || arg == "--version") {
+            if (shown.empty()) shown = arg;
         } else if (arg == "--window" || arg == "--terminal") {
             auto asked = arg == "--window" ? Window : Terminal;
             if (choice != Any && choice != asked) {
@@ -114,6 +107,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (forTerminal) choice = Terminal;
+    if (shown == "--help") {
+        std::fputs(Usage, stdout);
+        std::printf("In this terminal it would draw %s.\n", DescribeThisTerminal(environ).c_str());
+        std::fputs(Keys, stdout);
+        return StandardOutputWritten("cube") ? 0 : 1;
+    }
+    if (shown == "--version") {
+        std::puts("cube " CUBE_VERSION);
+        return StandardOutputWritten("cube") ? 0 : 1;
+    }
     if (choice == Window || (choice == Any && WindowAvailable())) {
         if (choice == Window && !WindowAvailable()) {
             std::fputs("cube: no display to open a window on\n", stderr);

@@ -42,6 +42,19 @@ usage "--format takes symbols, sixel or kitty" --format bogus
 usage "--format takes symbols, sixel or kitty" --format=Sixel
 usage "--format is given twice" --format sixel --format=kitty
 usage "--window takes no value" --window=yes
+# Every option at most once, those without a value too.
+for option in --window --terminal --fullscreen --vsync --help --version; do
+    usage "$option is given twice" $option $option
+done
+# A mistake anywhere on the line is found, before or after --help or --version.
+for shown in --help --version; do
+    usage "unknown option --bogus" $shown --bogus
+    usage "unknown option --bogus" --bogus $shown
+    usage "--format takes symbols, sixel or kitty" $shown --format bogus
+    usage "--window and --terminal cannot go together" --window $shown --terminal
+    usage "--fullscreen and --vsync are for the window, not the terminal" --terminal --vsync $shown
+    check 0 --window $shown --fullscreen
+done
 usage "--colors takes 16, 256 or full" --colors 8
 usage "--colors takes 16, 256 or full" --colors=
 usage "--format and --colors are for the terminal" --window --format symbols
