@@ -36,6 +36,7 @@ rm -f start?.bin
 
 # Usage errors: exit 2, and nothing made, emptied or replaced.
 echo earlier > keep
+ln keep hardlink && ln -s keep symlink
 before=$(ls -lA --time-style=+%s.%N)
 # Each case with the line that says why; both programs read options by one rule (--name VALUE
 # or --name=VALUE, a value given once), and a range error names both limits.
@@ -71,6 +72,9 @@ usage_cases=(
   "--raw keep --y4m keep|keep and keep are the same file"
   "--text keep --png ./keep|keep and ./keep are the same file"
   "--gif keep --text-png $dir/keep|$dir/keep and keep are the same file"
+  "--png keep --gif hardlink|keep and hardlink are the same file"
+  "--raw symlink --text keep|symlink and keep are the same file"
+  "--y4m hardlink --text-png symlink|symlink and hardlink are the same file"
 )
 for entry in "${usage_cases[@]}"; do
   case=${entry%%|*} why=${entry#*|}
