@@ -97,6 +97,10 @@ help_says TERM=vt100 COLORTERM=truecolor -- "draw symbols without colours (TERM=
 help_says TERM=vt52 -- "draw nothing: TERM=vt52 places its cursor otherwise than ANSI terminals"
 help_says TERM=xterm-kitty -- "draw kitty images (TERM=xterm-kitty)"
 help_says TERM=mlterm -- "draw sixel images"
+# Images where TERM names the terminal, as the README says, over SSH too; and where a variable
+# the terminal sets does (the kind depends on chafa's version).
+help_says TERM=foot -- "draw sixel images"
+help_says TERM=xterm-256color TERM_PROGRAM=WezTerm -- "draw [a-z]* images"
 help_says TERM=xterm-kitty COLORTERM=truecolor TMUX=/tmp/tmux-0/default,1,0 -- "draw symbols in full colour (TERM=xterm-kitty, inside tmux)"
 help_says TERM=dumb -- "draw nothing: TERM is unset or dumb"
 help_says TERM=xterm -- "Escape ends the demo"
