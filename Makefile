@@ -101,6 +101,12 @@ soak: build
 # (by the record the install keeps there, even after `make clean`); the same as a Debian package,
 # build/cube_VERSION_ARCH.deb; and that package and the README's commands tried on a pristine
 # Debian (root and a package mirror; not part of `make test`).
+# An empty PREFIX (make install PREFIX=) is a mistake, said before anything is built.
+ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
+ifeq ($(strip $(PREFIX)),)
+$(error PREFIX is empty: name the folder, as in PREFIX=$$HOME/.local (the default is /usr/local))
+endif
+endif
 installed:
 	$(call build_only,install,installed)
 install: installed

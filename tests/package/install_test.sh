@@ -141,8 +141,9 @@ make_ 300 install BUILD="$build" PREFIX="$prefix" JOBS=4 ||
 listing=$(cd "$home" && find . -path ./build -prune -o -print | LC_ALL=C sort)
 for goal in install uninstall; do
   make_ 300 "$goal" BUILD="$build" PREFIX= JOBS=4 && fail "make $goal PREFIX= succeeded"
-  grep -qx "$goal: PREFIX is empty: name the folder, as in PREFIX=\$HOME/.local (the default is /usr/local)" \
-    "$dir/make.log" || fail "make $goal PREFIX= said: $(cat "$dir/make.log")"
+  [ "$(wc -l < "$dir/make.log")" = 1 ] &&
+    grep -q "PREFIX is empty: name the folder, as in PREFIX=\$HOME/.local (the default is /usr/local)" \
+      "$dir/make.log" || fail "make $goal PREFIX= said: $(cat "$dir/make.log")"
 done
 [ "$(cd "$home" && find . -path ./build -prune -o -print | LC_ALL=C sort)" = "$listing" ] ||
   fail "make install PREFIX= changed the folder"
