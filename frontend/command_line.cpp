@@ -6,7 +6,7 @@
 namespace {
 
 // The first mistake on the line, or empty; `options` gets every option with its value.
-std::string Read(const std::vector<std::string>& args, std::initializer_list<OptionName> known,
+std::string Read(const std::vector<std::string>& args, const std::vector<OptionName>& known,
                  std::vector<std::pair<std::string, std::string>>& options) {
     std::set<std::string> given;
     for (size_t next = 0; next < args.size();) {
@@ -37,16 +37,18 @@ std::string Read(const std::vector<std::string>& args, std::initializer_list<Opt
 
 }  // namespace
 
-OptionReader::OptionReader(int argc, char** argv, std::initializer_list<OptionName> known) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    error_ = Read(args, known, options_);
-    if (!error_.empty()) options_.clear();
-    std::stable_partition(options_.begin(), options_.end(), [](const auto& option) {
-        return option.first != "--help" && option.first != "--version";
-    });
-}
+OptionReader::OptionReader(int argc, char** argv, std::initializer_list<OptionName> known)
+    : args_(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)), known_(known) {}
 
 bool OptionReader::Next(std::string& name, std::string& value) {
+    if (!read_) {
+        read_ = true;
+        error_ = Read(args_, known_, options_);
+        if (!error_.empty()) options_.clear();
+        std::stable_partition(options_.begin(), options_.end(), [](const auto& option) {
+            return option.first != "--help" && option.first != "--version";
+        });
+    }
     if (next_ >= options_.size()) return false;
     name = options_[next_].first;
     value = options_[next_].second;

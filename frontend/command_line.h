@@ -17,6 +17,8 @@ struct OptionName {
 class OptionReader {
   public:
     OptionReader(int argc, char** argv, std::initializer_list<OptionName> known);
+    // Knows one more, for a list that is built (cube's front ends give theirs).
+    void Know(const OptionName& option) { known_.push_back(option); }
 
     // The next option and its value, in the order given, but --help and --version last: what
     // they show ends the run, so every other option is checked first. Nothing at all when the
@@ -25,6 +27,9 @@ class OptionReader {
     const std::string& Error() const { return error_; }
 
   private:
+    std::vector<std::string> args_;
+    std::vector<OptionName> known_;
+    bool read_ = false;  // the whole line, at the first Next
     std::vector<std::pair<std::string, std::string>> options_;
     size_t next_ = 0;
     std::string error_;

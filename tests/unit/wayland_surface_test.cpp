@@ -278,7 +278,7 @@ class WaylandSurfaceTest : public ::testing::Test {
     }
 
     // Paints a rectangle of the window's memory with a colour of its own; returns it.
-    SDL_Rect Paint(int x, int y, int w, int h) {
+    PixelRect Paint(int x, int y, int w, int h) {
         Surface memory = surface_->Memory();
         ++colour_;
         for (int row = y; row < y + h; ++row)
@@ -287,7 +287,7 @@ class WaylandSurfaceTest : public ::testing::Test {
         return {x, y, w, h};
     }
     // Commits, and whether the compositor then shows what was painted, all of it.
-    void Commit(const std::vector<SDL_Rect>& painted, bool whole, const char* what) {
+    void Commit(const std::vector<PixelRect>& painted, bool whole, const char* what) {
         surface_->Commit(painted, whole, false);
         compositor_.Sync();
         Surface memory = surface_->Memory();
