@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
         reader.Know({f->Option});
         for (const OptionName& own : f->Options) reader.Know(own);
     }
-    size_t asked = None;              // by its option, or by its own options
-    bool withOwnOptions[Count] = {};  // given options of their own
+    size_t asked = None;                 // by its option, or by its own options
+    bool withOwnOptions[Count] = {};     // given options of their own
     std::string arg, value, why, shown;  // shown: --help or --version, once all is found right
     while (reader.Next(arg, value)) {
         if (arg == "--help" || arg == "--version") {
