@@ -37,7 +37,7 @@ mkdir "$dir/updates"
 alone=()
 for how in "" -r; do
   # shellcheck disable=SC2016  # for the inner shell
-  try=(unshare $how --pid --fork --mount --mount-proc sh -c
+  try=(unshare ${how:+"$how"} --pid --fork --mount --mount-proc sh -c
     'mount --bind "$0" /var/lib/dpkg/updates && exec "$@"' "$dir/updates")
   if "${try[@]}" true 2>/dev/null; then alone=("${try[@]}"); break; fi
 done

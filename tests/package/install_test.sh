@@ -26,7 +26,8 @@ if [ "$(id -u)" -eq 0 ]; then
   user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 home=$dir/user  # the user's folder, where all of the user's is
-mkdir "$home" && [ ${#user[@]} -eq 0 ] || chown nobody: "$home"
+mkdir "$home"
+[ ${#user[@]} -eq 0 ] || chown nobody: "$home"
 # make as the user, its output in make.log.
 make_() { timeout "$1" "${user[@]}" make -C "$src" --no-print-directory "${@:2}" > "$dir/make.log" 2>&1; }
 
