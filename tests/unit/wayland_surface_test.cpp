@@ -192,7 +192,13 @@ class Compositor {
     }
 
     static void Bind(wl_client* client, void* data, uint32_t version, uint32_t id) {
-        static const struct wl_compositor_interface Implementation = {CreateSurface, CreateRegion};
+        // Each handler set by name: newer libwayland adds requests at the end of the table.
+        static const struct wl_compositor_interface Implementation = [] {
+            struct wl_compositor_interface handlers {};
+            handlers.create_surface = CreateSurface;
+            handlers.create_region = CreateRegion;
+            return handlers;
+        }();
         wl_resource* resource =
             wl_resource_create(client, &wl_compositor_interface, int(version), id);
         wl_resource_set_implementation(resource, &Implementation, data, nullptr);
@@ -214,33 +220,36 @@ class Compositor {
 };
 
 void Compositor::CreateSurface(wl_client* client, wl_resource* compositor, uint32_t id) {
-    static const struct wl_surface_interface Implementation = {
-        [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
-        [](wl_client*, wl_resource* r, wl_resource* buffer, int32_t, int32_t) {
+    static const struct wl_surface_interface Implementation = [] {
+        struct wl_surface_interface handlers {};
+        handlers.destroy = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); };
+        handlers.attach = [](wl_client*, wl_resource* r, wl_resource* buffer, int32_t, int32_t) {
             auto* s = static_cast<SurfaceState*>(wl_resource_get_user_data(r));
             s->Pending = buffer, s->Attached = true;
-        },
-        [](wl_client*, wl_resource* r, int32_t, int32_t, int32_t, int32_t) {
+        };
+        handlers.damage = [](wl_client*, wl_resource* r, int32_t, int32_t, int32_t, int32_t) {
             static_cast<SurfaceState*>(wl_resource_get_user_data(r))->Whole = true;
-        },
-        [](wl_client* c, wl_resource* r, uint32_t callback) {
+        };
+        handlers.frame = [](wl_client* c, wl_resource* r, uint32_t callback) {
             static_cast<SurfaceState*>(wl_resource_get_user_data(r))
                 ->Frames.push_back(wl_resource_create(c, &wl_callback_interface, 1, callback));
-        },
-        [](wl_client*, wl_resource*, wl_resource*) {},
-        [](wl_client*, wl_resource*, wl_resource*) {},
-        [](wl_client*, wl_resource* r) {
+        };
+        handlers.set_opaque_region = [](wl_client*, wl_resource*, wl_resource*) {};
+        handlers.set_input_region = [](wl_client*, wl_resource*, wl_resource*) {};
+        handlers.commit = [](wl_client*, wl_resource* r) {
             auto* s = static_cast<SurfaceState*>(wl_resource_get_user_data(r));
             s->Owner->Commit(*s);
-        },
-        [](wl_client*, wl_resource*, int32_t) {},
-        [](wl_client*, wl_resource*, int32_t) {},
-        [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w, int32_t h) {
+        };
+        handlers.set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {};
+        handlers.set_buffer_scale = [](wl_client*, wl_resource*, int32_t) {};
+        handlers.damage_buffer = [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w,
+                                    int32_t h) {
             static_cast<SurfaceState*>(wl_resource_get_user_data(r))
                 ->Damage.push_back({x, y, w, h});
-        },
-        [](wl_client*, wl_resource*, int32_t, int32_t) {},
-    };
+        };
+        handlers.offset = [](wl_client*, wl_resource*, int32_t, int32_t) {};
+        return handlers;
+    }();
     wl_resource* surface =
         wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
     auto* state = new SurfaceState;
