@@ -13,9 +13,9 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 # A copy of what `make run` uses, so that nothing here touches the tree (tests/web/npm-failed.txt).
 tree=$dir/tree
-mkdir -p "$tree/scripts" "$tree/tests/web"
+mkdir -p "$tree/tests/web"
 cp "$src/Makefile" "$tree/"
-cp "$src/scripts/install-deps" "$tree/scripts/"
+cp -r "$src/scripts" "$tree/"
 
 # Every tool of this system, but not the package tools left out of each case, nor npm; sudo and
 # cmake are stand-ins that say they were called. "cube" stands in for the built program.
@@ -69,8 +69,9 @@ for case in "no dpkg, no apt:^(dpkg|apt)" "no dpkg:^dpkg" "no apt:^apt"; do
         words=$(tr '\n' ' ' <<<"$out")
         wanted=("${program_modules[@]}")
         [ "$goal" != test ] || wanted+=("${test_modules[@]}")
-        for module in "${wanted[@]}"; do
-            [[ $words == *"($module)"* ]] || fail "$name, $goal: pkg-config's $module is not named"
+        for module in "${wanted[@]}"; do  # "(name)", or "(name, other)" for two of one library
+            [[ $words =~ \(([^\)]*,\ )?$module(,\ [^\)]*)?\) ]] ||
+                fail "$name, $goal: pkg-config's $module is not named"
         done
         if [ "$goal" = test ]; then
             grep -qx 'npm is missing' "$tree/tests/web/npm-failed.txt" 2>/dev/null ||
