@@ -58,7 +58,15 @@ Child::Child(std::vector<std::string> args, const Options& options) {
         if (!given && !unset) env.push_back(*e);
     }
     auto envp = Argv(env);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    // A process group of its own, which takes whatever it starts (an X server's keymap compiler,
+    // a compositor's X server) when it is killed.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+        pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(null);
     if (in[0] >= 0) close(in[0]);
@@ -68,10 +76,11 @@ Child::Child(std::vector<std::string> args, const Options& options) {
 Child::~Child() {
     if (input_ >= 0) close(input_);
     if (output_ >= 0) close(output_);
-    if (pid_ > 0 && !status_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ <= 0) return;
+    // What is left of its group goes too, also once it has ended by itself (its group's number
+    // is not given to another while one of them lives).
+    kill(-pid_, SIGKILL);
+    if (!status_) waitpid(pid_, nullptr, 0);
 }
 
 std::optional<int> Child::Wait(std::chrono::milliseconds limit) {

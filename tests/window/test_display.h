@@ -16,7 +16,8 @@
 
 #include "tests/support/png_decode.h"
 
-// A child process that is killed if the test leaves it running.
+// A child process, in a process group of its own: when it goes out of scope the group is killed,
+// and the child with it if the test left it running.
 class Child {
   public:
     // keepFd 2 keeps the test's stderr; errors: a file for the child's stderr instead. env: more
