@@ -7,13 +7,20 @@
 set -u
 reaper=$(realpath "$1")
 dir=$(mktemp -d)
+# What the cases' processes sleep: ten minutes, told apart from any other process's.
+nap="600 0.$$"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 # Should a case fail, what it left goes with this test all the same (in this shell alone: bash
-# runs the trap in command substitutions too, where it would hide what a case left).
+# runs the trap in command substitutions too, where it would hide what a case left). Only what
+# is still ours: a pid of a process gone may already be another's.
 cleanup() {
     [ "$BASHPID" = $$ ] || return 0
-    for p in $(cat "$dir"/*.pids 2>/dev/null); do kill -9 "$p" 2>/dev/null; done
+    local p
+    for p in $(cat "$dir"/*.pids 2>/dev/null); do
+        tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qF -e "$nap" -e "$dir/" &&
+            kill -9 "$p" 2>/dev/null
+    done
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -42,13 +49,13 @@ started() {
 script() {
     local name=$1
     shift
-    printf '%s\n' 'exec >/dev/null 2>&1' 'sleep 600 & echo $! >> "$1"' \
-        '(sleep 600 & echo $! >> "$1")' \
-        'setsid sleep 600 & echo $! >> "$1"' "$@" >"$dir/$name.sh"
+    printf '%s\n' 'exec >/dev/null 2>&1' "sleep $nap & echo \$! >> \"\$1\"" \
+        "(sleep $nap & echo \$! >> \"\$1\")" \
+        "setsid sleep $nap & echo \$! >> \"\$1\"" "$@" >"$dir/$name.sh"
     : >"$dir/$name.pids"
 }
 # And one that ignores SIGTERM, ended after the reaper's grace.
-deaf="(trap '' TERM; exec sleep 600) & echo \$! >> \"\$1\""
+deaf="(trap '' TERM; exec sleep $nap) & echo \$! >> \"\$1\""
 
 # The command's exit status through, and everything it left ended and named.
 n=0
@@ -73,7 +80,7 @@ errors=$("$reaper" true 2>&1)
 [ $? -eq 127 ] || fail "a command that cannot run: not exit status 127"
 
 # The reaper's parent killed (as when ctest is): the command and all it left end too.
-script parent 'echo $$ >> "$1"' 'exec sleep 600'
+script parent 'echo $$ >> "$1"' "exec sleep $nap"
 # (The parent in a session of its own, so that this shell does not report it killed.)
 setsid -f sh -c 'echo $$ > "$2.parent"; "$0" sh "$1" "$2" 2>/dev/null & wait' "$reaper" \
     "$dir/parent.sh" "$dir/parent.pids"
@@ -95,7 +102,7 @@ grep -qx term "$dir/term.said" 2>/dev/null || fail "SIGTERM did not reach the co
 left=$(gone "$dir/term.pids") || fail "SIGTERM: left running:$left"
 
 # ctest's timeout: it kills the test's processes by their parents; the orphan is one of them.
-script ctest 'echo $$ >> "$1"' 'exec sleep 600'
+script ctest 'echo $$ >> "$1"' "exec sleep $nap"
 mkdir "$dir/ctest"
 cat >"$dir/ctest/CTestTestfile.cmake" <<TESTS
 add_test(hangs "$reaper" sh "$dir/ctest.sh" "$dir/ctest.pids")
