@@ -416,7 +416,7 @@ $(diff <(echo "$expected") <(echo "$actual"))"
 config)
   # In a window, as make run-dos shows it, on an X display of its own.
   for tool in Xvfb xdotool import convert compare; do
-    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   exec 5>"$work/display"
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &

@@ -5,7 +5,7 @@
 # usage: cpu_usage_test.sh SCRIPT BUILD
 set -u
 script=$1 build=$2
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 others=(wayland-0 wayland-1 wayland-2 wayland-3)
 other() { timeout 10 tmux -L "$1" -f /dev/null "${@:2}"; }
