@@ -68,7 +68,8 @@ docs: build
 WEB_PORT ?= 8000
 web: build
 	@cmake --build $(BUILD) --target web
-# Its size, time to the first frame, frame rate and CPU share in headless chromium.
+# Its size as served, time to the first frame, frame rate and CPU share in headless chromium and
+# firefox-esr.
 bench-web: web
 	node tests/web/measure.cjs $(BUILD)/web
 serve-web: web
