@@ -58,7 +58,7 @@ async function sizes(url, files) {
     console.log(`  ${file.padEnd(10)} ${String(size).padStart(7)} B raw ${String(bytes).padStart(7)} B sent (${encoding})`);
   }
   console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(total).padStart(7)} B sent` +
-              ` (${(total / 1000).toFixed(1)} KB; goal <= 60 KB)`);
+              ` (${(total / 1024).toFixed(1)} KiB; goal <= 60 KiB)`);
 }
 
 // CPU seconds of a process and every process under it, from /proc (children that have ended
