@@ -19,3 +19,5 @@ else if (typeof define === 'function' && define['amd'])
   define([], function() { return createCube; });
 else if (typeof exports === 'object')
   exports["createCube"] = createCube;
+// the cube.wasm this was built with
+createCube.wasmFingerprint = '113129:926b2b30';
