@@ -16,6 +16,8 @@ struct OptionName {
 class OptionReader {
   public:
     OptionReader(int argc, char** argv, std::initializer_list<OptionName> known);
+    // Knows one more, for a list that is built (cube's front ends give theirs).
+    void Know(const OptionName& option) { known_.push_back(option); }
 
     // The next option and its value, in the order given. False at the end, and at the first
     // mistake, which Error() then names.

@@ -96,4 +96,22 @@ if ! timeout 10 env $env "$cube" --fullscreen </dev/null 2>&1 >/dev/null | grep 
     echo "FAIL: cube --fullscreen without a display does not say so"
     failed=1
 fi
+# Without a display or a terminal either: what is missing for the front end asked for, or for
+# each of them in their order when none is.
+cannot() {  # cannot 'WHY' ARGS...: exit status 1, and that one line on stderr
+    local why=$1
+    shift
+    local said status
+    said=$(timeout 10 env $env "$cube" "$@" </dev/null 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" != 1 ] || [ "$said" != "cube: $why" ]; then
+        echo "FAIL: cube $*: exit status $status, said '$said', not 1 and 'cube: $why'"
+        failed=1
+    fi
+}
+cannot "no display and no terminal to show the demo in"
+cannot "no display to open a window on" --window
+cannot "no display to open a window on" --vsync
+cannot "standard input and output are not a terminal" --terminal
+cannot "standard input and output are not a terminal" --colors 256
 exit $failed

@@ -42,7 +42,7 @@ deb=$(ls "$dir"/cube_"$version"_*.deb 2>/dev/null)
 
 # The dependencies were worked out from the programs' libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libchafa0 libtermkey1 libpng16-16 libgif7 libc6; do
+for lib in libsdl2-2.0-0 libchafa0 libtermkey1 libpng16-16 libgif7 libwebpmux3 libwebp7 libc6; do
   grep -qE "(^|, )$lib( |,|$)" <<< "$depends" || fail "Depends lacks $lib: $depends"
 done
 

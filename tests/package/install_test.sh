@@ -37,6 +37,7 @@ share/doc/cube/LICENSE
 share/doc/cube/README.md
 share/doc/cube/docs/credits.png
 share/doc/cube/docs/cube.gif
+share/doc/cube/docs/cube.webp
 share/doc/cube/docs/design.md
 share/doc/cube/docs/performance.md
 share/doc/cube/docs/testing.md

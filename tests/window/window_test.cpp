@@ -85,10 +85,9 @@ class WindowTest : public ::testing::Test {
 
     // The distinct colours of the face ramp (DAC entries 1..16) found in a screenshot.
     int RampColours(const Shot& shot) const {
+        static const std::array<uint8_t, 768> dac = DemoPalette();
         std::set<std::array<uint8_t, 3>> ramp, seen;
-        for (int i = 1; i <= 16; ++i)
-            ramp.insert(
-                AsShown({DacLevel(uint8_t(4 * i)), 0, DacLevel(uint8_t(63 - 4 * i))}, Depth()));
+        for (int i = 1; i <= 16; ++i) ramp.insert(AsShown(DacColour(dac, i), Depth()));
         for (int y = 0; y < shot.Height; y += 2)
             for (int x = 0; x < shot.Width; x += 2)
                 if (ramp.count(shot.At(x, y))) seen.insert(shot.At(x, y));
