@@ -24,12 +24,15 @@ build: deps
 
 # `make run`, `make install` and `make package` take only the packages and build only the targets
 # they need; a build folder they set up first has no tests, one set up for the tests keeps them.
+# As root in someone else's build (`sudo make install` after their `make`) they build as its owner,
+# so that nothing in it becomes root's (scripts/as-build-owner).
 # $(call build_only,GOAL,TARGET): the packages of install-deps' GOAL, then TARGET alone.
 PROGRAMS_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCUBE_BUILD_TESTS=OFF)
+AS_BUILD_OWNER = scripts/as-build-owner $(BUILD)
 define build_only
 	@scripts/install-deps $(1)
-	@$(CONFIGURE) $(PROGRAMS_ONLY)
-	@cmake --build $(BUILD) -j $(JOBS) --target $(2)
+	@$(AS_BUILD_OWNER) $(CONFIGURE) $(PROGRAMS_ONLY)
+	@$(AS_BUILD_OWNER) cmake --build $(BUILD) -j $(JOBS) --target $(2)
 endef
 run:
 	$(call build_only,run,cube)
@@ -98,9 +101,16 @@ cpu-usage: build
 soak: build
 	ctest --test-dir $(BUILD) --verbose -L soak
 
-# The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again;
-# the same as a Debian package, build/cube_VERSION_ARCH.deb; and that package and the README's
-# commands tried on a pristine Debian (root and a package mirror; not part of `make test`).
+# The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again
+# (by the record the install keeps there, even after `make clean`); the same as a Debian package,
+# build/cube_VERSION_ARCH.deb; and that package and the README's commands tried on a pristine
+# Debian (root and a package mirror; not part of `make test`).
+# An empty PREFIX (make install PREFIX=) is a mistake, said before anything is built.
+ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
+ifeq ($(strip $(PREFIX)),)
+$(error PREFIX is empty: name the folder, as in PREFIX=$$HOME/.local (the default is /usr/local))
+endif
+endif
 installed:
 	$(call build_only,install,installed)
 install: installed
@@ -108,7 +118,7 @@ install: installed
 uninstall:
 	@DESTDIR="$(DESTDIR)" packaging/install-tree uninstall $(BUILD) "$(PREFIX)"
 package: installed
-	cd $(BUILD) && cpack -G DEB
+	$(AS_BUILD_OWNER) cpack -G DEB --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
 check-pristine: package
 	scripts/check-pristine $(BUILD)
 

@@ -107,12 +107,14 @@ int main(int argc, char** argv) {
         reader.Know({f->Option});
         for (const OptionName& own : f->Options) reader.Know(own);
     }
-    size_t asked = None;              // by its option, or by its own options
-    bool withOwnOptions[Count] = {};  // given options of their own
-    std::string arg, value, why;
+    size_t asked = None;                 // by its option, or by its own options
+    bool withOwnOptions[Count] = {};     // given options of their own
+    std::string arg, value, why, shown;  // shown: --help or --version, once all is found right
     while (reader.Next(arg, value)) {
-        if (arg == "--help") return Help();
-        if (arg == "--version") return Version();
+        if (arg == "--help" || arg == "--version") {
+            if (shown.empty()) shown = arg;
+            continue;
+        }
         for (size_t i = 0; i < Count; ++i) {
             const FrontEndEntry& f = *FrontEnds[i];
             if (arg == f.Option) {
@@ -134,5 +136,6 @@ int main(int argc, char** argv) {
         if (asked != None && asked != i) return UsageError(FrontEnds[i]->OptionsAreMine);
         asked = i;
     }
+    if (!shown.empty()) return shown == "--help" ? Help() : Version();
     return asked != None ? RunAsked(*FrontEnds[asked]) : RunFirstAvailable();
 }

@@ -182,8 +182,7 @@ bool RefuseSharedStreams(const std::vector<Output>& outputs) {
                 const std::string &first = opened[i]->Path(), &second = opened[j]->Path();
                 if (first == "-" && second == "-")
                     UsageError("only one output can go to standard output");
-                const std::string& target = opened[i]->Target();
-                bool file = !target.empty() && target != "-" && target == opened[j]->Target();
+                bool file = opened[i]->SameFile(*opened[j]);
                 UsageError(first + " and " + second +
                            (file ? " are the same file" : " go into one stream"));
             }

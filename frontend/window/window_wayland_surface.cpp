@@ -141,20 +141,24 @@ std::unique_ptr<WaylandSurface> WaylandSurface::Open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return Open(info.info.wl.display, info.info.wl.surface);
+}
+
+std::unique_ptr<WaylandSurface> WaylandSurface::Open(wl_display* display, wl_surface* window) {
     std::unique_ptr<WaylandSurface> surface(new WaylandSurface);
     surface->state_ = std::make_unique<State>();
     State& state = *surface->state_;
-    state.Display = info.info.wl.display;
+    state.Display = display;
     state.Queue = wl_display_create_queue(state.Display);
-    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(state.Display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), state.Queue);
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_proxy_wrapper_destroy(display);
+    auto* ours = static_cast<wl_display*>(wl_proxy_create_wrapper(state.Display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(ours), state.Queue);
+    wl_registry* registry = wl_display_get_registry(ours);
+    wl_proxy_wrapper_destroy(ours);
     wl_registry_add_listener(registry, &RegistryListener, &state.Shm);
     wl_display_roundtrip_queue(state.Display, state.Queue);
     wl_registry_destroy(registry);
     if (!state.Shm) return nullptr;
-    state.Surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(info.info.wl.surface));
+    state.Surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(window));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state.Surface), state.Queue);
     return surface;
 }

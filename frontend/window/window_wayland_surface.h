@@ -11,11 +11,16 @@
 
 #include "frontend/pixels/presentation.h"
 
+struct wl_display;
+struct wl_surface;
+
 class WaylandSurface {
   public:
     // The surface of a window on a Wayland display, or null elsewhere (or if the compositor
     // offers no shared memory).
     static std::unique_ptr<WaylandSurface> Open(SDL_Window* window);
+    // The same for a surface of that display, whose events someone else reads (SDL does).
+    static std::unique_ptr<WaylandSurface> Open(wl_display* display, wl_surface* surface);
     ~WaylandSurface();
 
     // The pixels' layout (32 bits, no alpha).

@@ -36,6 +36,7 @@ rm -f start?.bin
 
 # Usage errors: exit 2, and nothing made, emptied or replaced.
 echo earlier > keep
+ln keep hardlink && ln -s keep symlink
 before=$(ls -lA --time-style=+%s.%N)
 # Each case with the line that says why; both programs read options by one rule (--name VALUE
 # or --name=VALUE, a value given once), and a range error names both limits.
@@ -55,6 +56,11 @@ usage_cases=(
   "--frames 3 --frames=4|--frames is given twice"
   "--png a.png --png b.png|--png is given twice"
   "--raw=a.raw --text t --raw b.raw|--raw is given twice"
+  "--aspect --aspect|--aspect is given twice"
+  "--help --help|--help is given twice"
+  "--help --bogus|unknown option --bogus"
+  "--version --frames 0|--frames takes a whole number from 1 to 100000000"
+  "--help --png a.png --scale 0|--scale takes a whole number from 1 to 16"
   "--raw ''|--raw needs a file name (- for standard output)"
   "--text=|--text needs a file name (- for standard output)"
   "--png ''|--png needs a file name (- for standard output)"
@@ -69,6 +75,9 @@ usage_cases=(
   "--text keep --png ./keep|keep and ./keep are the same file"
   "--gif keep --text-png $dir/keep|$dir/keep and keep are the same file"
   "--webp keep --y4m ./keep|./keep and keep are the same file"
+  "--png keep --gif hardlink|keep and hardlink are the same file"
+  "--raw symlink --text keep|symlink and keep are the same file"
+  "--y4m hardlink --text-png symlink|symlink and hardlink are the same file"
 )
 for entry in "${usage_cases[@]}"; do
   case=${entry%%|*} why=${entry#*|}

@@ -17,8 +17,9 @@ timeout 20 "$capture" --angles 1,2,3 --frames 5 --scale 3 --aspect \
 # Frames 1, 3 and 5 of five, each shown for two refreshes (2.85 centiseconds).
 [ "$(describe "$dir/g.gif")" = "GIF 960x720 3|GIF 960x720 3|GIF 960x720 3|" ] ||
   fail "gif: $(describe "$dir/g.gif")"
-# All five frames, each 14 or 15 ms: 1 in hundredths.
-[ "$(describe "$dir/w.webp")" = "$(printf 'WEBP 960x720 1|%.0s' 1 2 3 4 5)" ] ||
+# All five frames, each 14 or 15 ms: 1 in hundredths, or 2 where ImageMagick (7) rounds 15 up.
+# (capture_outputs reads the times exactly.)
+[[ "$(describe "$dir/w.webp")" =~ ^(WEBP\ 960x720\ [12]\|){5}$ ]] ||
   fail "webp: $(describe "$dir/w.webp")"
 [ "$(describe "$dir/t.png")" = "PNG 720x400 0|" ] || fail "text png: $(describe "$dir/t.png")"
 

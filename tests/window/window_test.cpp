@@ -58,16 +58,20 @@ class WindowTest : public ::testing::Test {
 
     virtual int Depth() const { return 24; }
 
-    // Starts cube and waits for its window. errors: a file for its stderr; env: more variables.
+    // Starts cube and waits for its window. errors: a file for its stderr; env: more variables;
+    // before: a command that runs it (prlimit ... --).
     void StartCube(const std::string& errors = "", std::vector<std::string> env = {},
-                   const std::vector<std::string>& options = {}) {
+                   const std::vector<std::string>& options = {},
+                   const std::vector<std::string>& before = {}) {
         // Under the sanitizers the system's display libraries leave leaks that are not ours.
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
         for (const std::string& variable : display_->Environment()) env.push_back(variable);
         std::vector<std::string> args{CUBE, "--window"};
         args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> command = display_->Command(args);
+        command.insert(command.begin(), before.begin(), before.end());
         cube_.emplace(
-            display_->Command(args),
+            std::move(command),
             Child::Options{
                 .keepFd = 2, .errors = errors, .env = std::move(env), .unset = display_->Unset()});
         ASSERT_TRUE(display_->FindWindow()) << "no window appeared";
@@ -186,6 +190,22 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
+// With no Wayland socket about (on X here, with no runtime folder either, as for root in CI)
+// the window asks SDL for no Wayland, which would only complain of the folder on stderr.
+TEST_F(WindowTest, NoWaylandComplaintOnStderr) {
+    std::string errors = ::testing::TempDir() + "cube-window-probes-" + std::to_string(getpid());
+    StartCube(errors);
+    WaitForCube();
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText()) << "the credits never showed";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::ifstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_EQ(line.find("XDG_RUNTIME_DIR"), std::string::npos) << line;
+    std::remove(errors.c_str());
+}
+
 // The part of a screenshot that the 4:3 picture takes in a window of its size: the largest whole
 // multiple of 320 x 240 that fits, centred, or all that fits at 4:3 in one smaller than that.
 struct Area {
@@ -269,14 +289,16 @@ TEST_F(WindowTest, PrtScSavesTheScreen) {
     ASSERT_EQ(chdir(folder.c_str()), 0);  // cube's current folder is this one
     StartCube(errors);
     ASSERT_EQ(chdir(here), 0);
-    // The names that the stderr lines give, once there are `count` of them.
+    // The names that cube's stderr lines give, once there are `count` of them (the display
+    // libraries' warnings are not cube's).
     auto saved = [&](size_t count) {
         std::vector<std::string> names;
         for (auto end = Clock::now() + 10s; Clock::now() < end;
              std::this_thread::sleep_for(100ms)) {
             names.clear();
             std::ifstream in(errors);
-            for (std::string line; std::getline(in, line);) names.push_back(line);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("cube: ", 0) == 0) names.push_back(line);
             if (names.size() >= count) break;
         }
         for (std::string& name : names) {
@@ -322,6 +344,43 @@ TEST_F(WindowTest, PrtScSavesTheScreen) {
     EXPECT_EQ(cube_->Wait(10s), 0);
     std::filesystem::remove_all(folder);
 }
+
+#ifdef CUBE_TEST_FILE_SIZE_LIMIT
+// Under a file size limit (ulimit -f) PrtSc cannot save the screen: one line says so, the demo
+// goes on (the limit's signal, SIGXFSZ, is only the write's failure) and nothing is left behind.
+// On Wayland without a GPU, Mesa's EGL keeps the window's pictures in files that the same limit
+// covers, and the limit ends the program before a window shows: there is no such test there.
+TEST_F(WindowTest, PrtScUnderAFileSizeLimitSaysSoAndGoesOn) {
+    std::string folder = display_->Folder();
+    ASSERT_FALSE(folder.empty());
+    std::string errors = folder + "/stderr";
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    StartCube(errors, {}, {}, {"prlimit", "--fsize=2048", "--"});
+    ASSERT_EQ(chdir(here), 0);
+    WaitForCube();
+    ASSERT_TRUE(Key("Print"));
+    std::string said;
+    for (auto end = Clock::now() + 10s; Clock::now() < end && said.find('\n') == std::string::npos;
+         std::this_thread::sleep_for(100ms)) {
+        std::ifstream in(errors);
+        said.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(said.rfind("cube: cannot save the screenshot cube-", 0), 0u) << said;
+    EXPECT_NE(said.find(".png: File too large\n"), std::string::npos) << said;
+    EXPECT_FALSE(cube_->Wait(300ms)) << "PrtSc under a file size limit ended the demo";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "stderr") left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? "" : left[0]);
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -384,9 +443,10 @@ TEST_F(WindowTest, IgnoredBreakSignalsStayIgnored) {
 }
 
 // A lost display ends the demo at once with 255, as a hang-up does, and once the demo has ended
-// (the credits on the screen) with the demo's 0; one line on stderr in plain words, not the
-// display library's report, each time. With --vsync as well, where the program runs on a thread
-// of its own (or, with nothing to wait for the display, says so first).
+// (the credits on the screen) with the demo's 0; one line of cube's on stderr in plain words,
+// not Xlib's report, each time (other warnings of the display libraries are theirs). With
+// --vsync as well, where the program runs on a thread of its own (or, with nothing to wait for
+// the display, says so first).
 class WindowLossTest : public WindowTest,
                        public ::testing::WithParamInterface<std::tuple<std::string, bool, bool>> {};
 
@@ -407,8 +467,9 @@ TEST_P(WindowLossTest, EndsWithOneLine) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("cube: --vsync: ", 0) == 0)
             saidNoVsync = true;
-        else
+        else if (line.rfind("cube: ", 0) == 0)
             lines.push_back(line);
+        EXPECT_TRUE(line.rfind("XIO:", 0) != 0 && line.rfind("X Error", 0) != 0) << line;
     }
     std::remove(errors.c_str());
     EXPECT_EQ(saidNoVsync, vsync && !display_->PacesPictures())

@@ -53,7 +53,7 @@ class XDisplay : public TestDisplay {
     }
     std::vector<std::string> Environment() const override { return {"DISPLAY=" + display_}; }
     std::vector<std::string> Unset() const override {
-        return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     }
 
     std::string Folder() const override {
@@ -62,7 +62,7 @@ class XDisplay : public TestDisplay {
     }
 
     bool FindWindow() override {
-        auto id = Shell("xdotool search --sync --name '^cube$'", 20);
+        auto id = Shell("xdotool search --sync --onlyvisible --name '^cube$'", 20);
         if (!id || id->empty()) return false;
         window_ = id->substr(0, id->find('\n'));
         return true;
