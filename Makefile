@@ -63,20 +63,23 @@ check-includes:
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
 # the monitor's 4:3 shape, every frame (WebP) and every second one (GIF), and the credits screen
-# that follows it; and a copy of the web page.
+# that follows it; and a copy of the web page, with what it was made from (the web_published test
+# holds the copy to the sources).
 docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
 	  --webp docs/cube.webp --gif docs/cube.gif --text-png docs/credits.png
 	rm -rf docs/web && mkdir docs/web && cp $(addprefix $(BUILD)/web/,index.html cube.js cube.wasm cube-wasm.js) docs/web/
 	chmod 644 docs/web/*
+	scripts/web-sources $(BUILD) > docs/web-build.txt
 
 # The web page (build/web: index.html, cube.js, cube.wasm; cube-wasm.js for the page opened from
 # the file system), and a static server for it here.
 WEB_PORT ?= 8000
 web: build
 	@cmake --build $(BUILD) --target web
-# Its size, time to the first frame, frame rate and CPU share in headless chromium.
+# Its size as served, time to the first frame, frame rate and CPU share in headless chromium and
+# firefox-esr.
 bench-web: web
 	node tests/web/measure.cjs $(BUILD)/web
 serve-web: web

@@ -31,25 +31,36 @@ namespace {
 
 Page ThePage;
 
-// An empty answer when the arguments are good, else what is wrong with them.
+// An empty answer when the arguments are good, else what is wrong with them, in the address's
+// terms: each name once, each value in the range that cube-capture gives it.
+// (The ranges are spelled out: building the numbers' text would cost the page 5 KB.)
+static_assert(MostFrames == 100000000 && MostMemory == 268435455, "the words give the ranges");
 std::string Parse(int argc, char** argv, RunSettings& settings) {
+    bool given[3] = {};
     for (int i = 1; i < argc; i += 2) {
         std::string option = argv[i];
         if (i + 1 >= argc) return option + " needs a value";
         const char* value = argv[i + 1];
+        const char* names[] = {"--angles", "--frames", "--memory"};
+        int which = 0;
+        while (which < 3 && option != names[which]) ++which;
+        if (which == 3) return "unknown option " + option;
+        if (given[which]) return std::string(names[which] + 2) + " is given twice";
+        given[which] = true;
         long n = 0;
-        if (option == "--angles") {
+        if (which == 0) {
             uint8_t angles[3];
-            if (!ParseAngles(value, angles)) return "angles takes X,Y,Z, each 0..254";
+            if (!ParseAngles(value, angles))
+                return "angles takes X,Y,Z, each a whole number from 0 to 254";
             for (int axis = 0; axis < 3; ++axis) settings.Angles[axis] = angles[axis];
-        } else if (option == "--frames") {
-            if (!ParseWhole(value, 1, MostFrames, n)) return "frames takes a whole number from 1";
+        } else if (which == 1) {
+            if (!ParseWhole(value, 1, MostFrames, n))
+                return "frames takes a whole number from 1 to 100000000";
             settings.Frames = n;
-        } else if (option == "--memory") {
-            if (!ParseWhole(value, 0, MostMemory, n)) return "memory takes a number of bytes";
-            settings.Memory = uint32_t(n);
         } else {
-            return "unknown option " + option;
+            if (!ParseWhole(value, 0, MostMemory, n))
+                return "memory takes a number of bytes from 0 to 268435455";
+            settings.Memory = uint32_t(n);
         }
     }
     return {};

@@ -154,6 +154,11 @@ int Page::KeyDown(std::string_view key, bool ctrl, bool alt, bool shift) {
     PageKey mapped = MapDomKey(key, ctrl, alt, shift);
     // Once the program has ended nobody reads them; a held key must not pile up without end.
     if (typed_.size() >= 64) typed_.clear();
+    // A key the browser keeps (Tab to a button, find, copy) is the browser's alone while Pause
+    // holds the program, or is about to: it would end the hold.
+    bool holding = held_ && !break_;
+    for (const Typed& typed : typed_) holding = typed.Pause;
+    if (holding && mapped.BrowserKeeps) return KeyIgnored;
     const KeyResult taken = mapped.BrowserKeeps ? KeyShared : KeyTaken;
     switch (mapped.Action.What) {
         case KeyAction::Press:

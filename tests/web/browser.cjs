@@ -42,8 +42,9 @@ function serve(folder) {
   });
 }
 
-// executablePath, or a browser from findBrowser; reducedMotion: as a system that asks for less.
-async function launch(puppeteer, which, { reducedMotion = false } = {}) {
+// executablePath, or a browser from findBrowser; reducedMotion: as a system that asks for less;
+// scripts: false turns JavaScript off (Firefox's pref: its driver cannot do it for a page).
+async function launch(puppeteer, which, { reducedMotion = false, scripts = true } = {}) {
   const found = typeof which === 'string' ? { browser: 'chrome', executablePath: which } : which;
   const args = [];
   if (found.browser === 'chrome') {
@@ -53,7 +54,8 @@ async function launch(puppeteer, which, { reducedMotion = false } = {}) {
   }
   return puppeteer.launch({
     browser: found.browser, executablePath: found.executablePath, headless: true, args,
-    extraPrefsFirefox: reducedMotion ? { 'ui.prefersReducedMotion': 1 } : {},
+    extraPrefsFirefox: { ...(reducedMotion ? { 'ui.prefersReducedMotion': 1 } : {}),
+                         ...(scripts ? {} : { 'javascript.enabled': false }) },
     defaultViewport: { width: 960, height: 720 }, protocolTimeout: 60000,
   });
 }

@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
-const { findBrowser, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
+const { findBrowser, loadPuppeteer, serve, launch, until, root } = require('./browser.cjs');
 const { captured, frameHashes, shownColours } = require('./capture.cjs');
 
 const browserName = process.env.CUBE_BROWSER || 'chromium';
@@ -50,6 +50,24 @@ variant('noglue', ['index.html', 'cube.wasm']);
 variant('badwasm', ['index.html', 'cube.js'],
         { 'cube.wasm': Buffer.from('\0asm\x01\0\0\0 not really') });
 variant('badglue', ['index.html', 'cube.wasm'], { 'cube.js': 'this is not { JavaScript' });
+// A module that loads but is not the demo's; the demo's with a custom section more, as another
+// build's would differ; cube-wasm.js cut short, as an interrupted copy leaves it.
+const wasmBytes = fs.readFileSync(path.join(webDir, 'cube.wasm'));
+const emptyModule = Buffer.from('\0asm\x01\0\0\0', 'latin1');
+variant('emptywasm', ['index.html', 'cube.js'], {
+  'cube.wasm': emptyModule,
+  'cube-wasm.js': `window.cubeWasm = '${emptyModule.toString('base64')}';\n`,
+});
+variant('otherwasm', ['index.html', 'cube.js'], {
+  'cube.wasm': Buffer.concat([wasmBytes, Buffer.from('\0\x06\x05other', 'latin1')]),
+});
+variant('cutscript', ['index.html', 'cube.js', 'cube.wasm'], {
+  'cube-wasm.js': fs.readFileSync(path.join(webDir, 'cube-wasm.js')).subarray(0, 50000),
+});
+// The page where it lies among the documents, as in a checkout or an installed copy.
+fs.cpSync(webDir, path.join(site, 'checkout', 'docs', 'web'), { recursive: true });
+fs.writeFileSync(path.join(site, 'checkout', 'README.md'), '# cube\n');
+fs.copyFileSync(path.join(root, 'docs', 'cube.gif'), path.join(site, 'checkout', 'docs', 'cube.gif'));
 
 let server, browser;
 test.before(async () => {
@@ -57,10 +75,12 @@ test.before(async () => {
   browser = await launch(puppeteer, found);
   // Pages of another site that embed it (localhost is not 127.0.0.1 to a browser).
   const other = server.url.replace('127.0.0.1', 'localhost');
-  for (const [name, allow] of [['embed', ''], ['embed-fullscreen', ' allow="fullscreen"']])
+  for (const [name, allow, size] of [['embed', '', [640, 480]],
+                                     ['embed-fullscreen', ' allow="fullscreen"', [640, 480]],
+                                     ['embed-small', '', [320, 240]]])
     fs.writeFileSync(path.join(site, name + '.html'), '<!doctype html><title>embed</title>' +
-                     `<iframe src="${other}page/index.html" width="640" height="480"` +
-                     `${allow}></iframe>`);
+                     `<iframe src="${other}page/index.html" width="${size[0]}"` +
+                     ` height="${size[1]}" style="border: 0"${allow}></iframe>`);
 });
 test.after(async () => {
   if (browser) await browser.close();
@@ -93,7 +113,7 @@ const state = (page) => page.evaluate(() => window.cube.state);
 const statusText = (page) => page.$eval('#status', (s) => s.textContent);
 // The buttons a visitor sees, by id.
 const shownButtons = (target) =>
-  target.$$eval('#bar button', (all) => all.filter((b) => !b.hidden).map((b) => b.id));
+  target.$$eval('button', (all) => all.filter((b) => b.checkVisibility()).map((b) => b.id));
 
 // Keys pressed from now on, with whether the page cancelled the browser's action. This listener
 // comes after the page's and cancels what a browser would do beyond the page (reload, the find
@@ -131,7 +151,7 @@ async function assertUncovered(page, what) {
     const picture = document.getElementById('screen').getBoundingClientRect();
     const over = (r) => r.width > 1 && r.height > 1 && r.left < picture.right - 0.5 &&
       r.right > picture.left + 0.5 && r.top < picture.bottom - 0.5 && r.bottom > picture.top + 0.5;
-    return [...document.querySelectorAll('#bar, #bar *, #transcript, #transcript *')]
+    return [...document.querySelectorAll('#about, #about *, #bar, #bar *, #transcript, #transcript *')]
       .filter((e) => !e.closest('.unseen') && over(e.getBoundingClientRect()))
       .map((e) => e.id || e.tagName);
   });
@@ -150,11 +170,15 @@ const layouts = [
     width: 520 },
 ];
 
-test('the cube turns in real time, as large as fits at 4:3, with nothing over it', async () => {
+test('the cube turns in real time, as large as fits at 4:3, named, with nothing over it', async () => {
   for (const layout of layouts) {
     const page = await browser.newPage();
-    const requests = [];
+    const requests = [], encodings = {};
     page.on('request', (request) => requests.push(path.basename(new URL(request.url()).pathname)));
+    page.on('response', (response) => {
+      encodings[path.basename(new URL(response.url()).pathname)] =
+        response.headers()['content-encoding'];
+    });
     await page.setViewport(layout.viewport);
     await page.goto(`${server.url}page/index.html`);
     await until(page, 'window.cube.pictures >= 2');
@@ -166,13 +190,25 @@ test('the cube turns in real time, as large as fits at 4:3, with nothing over it
     assert.ok(Math.abs(picture.width * 3 / 4 - picture.height) <= 1, `${layout.name}: not 4:3`);
     const { width, height } = layout.viewport;
     if (layout.width) assert.strictEqual(Math.round(picture.width), layout.width, layout.name);
-    // Else the line below takes what it needs and the picture the rest of the height.
-    else assert.ok(picture.height >= height - 48 && picture.width <= width,
-                   `${layout.name}: ${picture.width}`);
+    // Else the lines above and below take what they need and the picture the rest of the height.
+    else {
+      const taken = (await box(page, '#about')).height + (await box(page, '#bar')).height;
+      assert.ok(taken <= 80 && picture.height >= height - taken - 1 && picture.width <= width,
+                `${layout.name}: ${picture.width} x ${picture.height}, ${taken} px for the lines`);
+    }
     await assertUncovered(page, layout.name);
+    // The first view says what it is, beside the picture.
+    const about = await page.$eval('#about', (a) => ({ text: a.innerText, shown: a.checkVisibility() }));
+    assert.ok(about.shown, `${layout.name}: the demo's name is not shown`);
+    assert.match(about.text, /^cube: an old-style PC demo, a translucent cube spinning in VGA mode 13h\./);
+    // A served page with no documents beside it offers none.
+    assert.doesNotMatch(about.text, /Read me/);
     // Only what a served page needs goes over the network.
     assert.deepStrictEqual(requests.filter((r) => r.endsWith('.js') || r.endsWith('.wasm')).sort(),
                            ['cube.js', 'cube.wasm']);
+    // make serve-web sends them compressed, as the README's size says.
+    assert.deepStrictEqual([encodings['index.html'], encodings['cube.js'], encodings['cube.wasm']],
+                           ['gzip', 'gzip', 'gzip']);
     // The line says the keys; a page at the top has them without a click.
     assert.match(await statusText(page), /^Esc ends the demo · Pause holds it/);
     assert.strictEqual(await state(page), 'running');
@@ -294,11 +330,17 @@ test('Pause holds the picture with a quiet sign; a key or the button goes on', a
   const frames = await page.evaluate(() => window.cube.frames);
   assert.match(await statusText(page), /^Paused\. Any key goes on\.$/);
   assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Go on');
+  // Tab, Shift+Tab and the keys the browser keeps leave the pause as it is.
+  await recordKeys(page);
+  for (const combo of ['Tab', 'Shift+Tab', 'Control+f', 'Control+c', 'F5', 'Alt+ArrowLeft'])
+    assert.strictEqual(await press(page, combo), false, `${combo} was cancelled while paused`);
+  await page.evaluate(() => document.activeElement.blur());  // off the button Tab reached
   await sleep(1000);
   assert.strictEqual(await canvasHash(page), held, 'the picture moved while paused');
   assert.strictEqual(await page.evaluate(() => window.cube.frames), frames,
                      'frames were presented while paused');
-  await page.keyboard.press('Escape');  // ends the pause and goes no further
+  assert.strictEqual(await page.evaluate(() => window.cube.held), true, 'the pause ended');
+  assert.strictEqual(await press(page, 'Escape'), true);  // ends the pause and goes no further
   await until(page, `window.cube.frames > ${frames}`);
   assert.notStrictEqual(await canvasHash(page), held, 'the cube did not go on after a key');
   assert.match(await statusText(page), /^Esc ends the demo/);
@@ -440,7 +482,16 @@ test('a device that asks for less motion gets the cube held, and one control run
     assert.strictEqual(await statusText(page),
                        'Held still, as this device asks for less motion. Any key goes on.');
     assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Run the cube');
-    await page.click('#hold');
+    // A keyboard visitor goes to the button with Tab, and nothing on the way sets it turning.
+    await page.click('#screen');
+    await recordKeys(page);
+    assert.strictEqual(await press(page, 'Tab'), false);
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'hold');
+    await press(page, 'Control+c');
+    await sleep(500);
+    assert.deepStrictEqual(await page.evaluate(() => [window.cube.held, window.cube.frames]),
+                           [true, 1], 'the hold ended before the button was pressed');
+    await press(page, 'Enter');
     await until(page, '!window.cube.held && window.cube.frames > 3');
     assert.strictEqual(await page.$eval('#hold', (b) => b.textContent), 'Pause');
     // The hooks' runs are not held.
@@ -483,7 +534,27 @@ test('opened from the file system it runs as served', async () => {
   await page.close();
 });
 
-test('a slow network shows a loading line', async () => {
+// What went wrong stands where the picture would be, large, with no button that cannot act.
+async function assertTroubleSeen(page, what) {
+  const seen = await page.evaluate(() => {
+    const notice = document.getElementById('notice');
+    const r = notice.getBoundingClientRect(), about = document.getElementById('about');
+    return { shown: notice.checkVisibility(), size: parseFloat(getComputedStyle(notice).fontSize),
+             left: r.left, right: r.right, top: r.top, bottom: r.bottom,
+             below: about.getBoundingClientRect().bottom,
+             picture: document.getElementById('screen').checkVisibility(),
+             status: document.getElementById('status').textContent };
+  });
+  assert.ok(seen.shown, `${what}: nothing is shown`);
+  assert.ok(seen.size >= 16, `${what}: at ${seen.size} px`);
+  const width = await page.evaluate(() => innerWidth);
+  assert.ok(seen.left <= width / 4 && seen.right >= width * 3 / 4 && seen.top >= seen.below - 1,
+            `${what}: not where the picture would be`);
+  assert.strictEqual(seen.picture, false, `${what}: an empty picture is shown`);
+  return seen;
+}
+
+test('a stalled download says so and offers to try again, and goes on waiting', async () => {
   const page = await browser.newPage();
   await page.setRequestInterception(true);
   let wasm = null;
@@ -493,34 +564,150 @@ test('a slow network shows a loading line', async () => {
   });
   await page.goto(`${server.url}page/index.html`);
   await until(page, 'document.getElementById("status").textContent !== ""');
-  await sleep(300);
   assert.strictEqual(await statusText(page), 'Loading the demo…');
+  assert.deepStrictEqual(await shownButtons(page), [], 'buttons that cannot act while loading');
+  await until(page, 'document.getElementById("notice").checkVisibility()');
   assert.ok(wasm, 'cube.wasm was not asked for');
+  assert.match(await page.$eval('#trouble', (t) => t.textContent),
+               /^The demo is still loading: the network is slow, or the download has stalled\. The page goes on waiting; Try again starts the download anew\.$/);
+  assert.deepStrictEqual(await shownButtons(page), ['retry']);
+  assert.strictEqual(await state(page), 'loading');
   await wasm.continue();
   await until(page, 'window.cube.pictures >= 1');
+  assert.deepStrictEqual(await shownButtons(page), ['hold', 'fullscreen']);
+  assert.strictEqual(await page.$eval('#notice', (n) => n.checkVisibility()), false);
   await page.close();
 });
 
-test('a page that cannot run says why in words', async () => {
+test('a page that cannot run says why and what to do, where the picture would be', async () => {
+  const fromFiles = /Put back the page’s files, all four from one build \(make web builds them\), and try again\.$/;
+  const served = /Try again in a while; if it stays so, the site holds a broken copy of the demo\.$/;
+  const address = /\. Mend the address, or leave that value out\.$/;
+  // [folder, address, words, viewport, before]: served, then opened from a file.
   const cases = [
-    ['nowasm', '', /^The demo could not be loaded: cube\.wasm is missing \(404 File not found\)\./],
-    ['noglue', '', /^The demo could not be loaded: cube\.js is missing\.$/],
-    ['badwasm', '', /^The demo could not be loaded: cube\.wasm is damaged, or needs a newer/],
-    ['badglue', '', /^The demo could not be loaded: cube\.js is damaged\.$/],
-    ['page', '?frames=0', /cannot do: frames takes a whole number/],
-    ['page', '?angles=1,2', /cannot do: angles takes X,Y,Z/],
-    ['page', '', /^This browser cannot run WebAssembly, which the demo needs\.$/,
-     () => { delete window.WebAssembly; }],
+    ['nowasm', '', [/^The demo could not be loaded: cube\.wasm is missing \(404 File not found\)\./, served]],
+    ['noglue', '', [/^The demo could not be loaded: cube\.js is missing\./, served]],
+    ['badwasm', '', [/^The demo could not be loaded: cube\.wasm is damaged, or needs a newer browser\./, served]],
+    ['badglue', '', [/^The demo could not be loaded: cube\.js is damaged\./, served]],
+    ['emptywasm', '', [/^The demo could not be loaded: cube\.wasm and cube\.js are not of one build \(one of them is another build’s, or damaged\)\./, served]],
+    ['otherwasm', '', [/^The demo could not be loaded: cube\.wasm and cube\.js are not of one build/, served]],
+    ['page', '?frames=0', [/cannot do: frames takes a whole number from 1 to 100000000/, address]],
+    ['page', '?frames=100000001', [/cannot do: frames takes a whole number from 1 to 100000000\./, address]],
+    ['page', '?memory=268435456', [/cannot do: memory takes a number of bytes from 0 to 268435455\./, address]],
+    ['page', '?frames=3&frames=4', [/^The address asks for something the demo cannot do: frames is given twice\./, address]],
+    ['page', '?angles=1,2', [/cannot do: angles takes X,Y,Z, each a whole number from 0 to 254\./, address]],
+    ['page', '', [/^This browser cannot run WebAssembly, which the demo needs: open the page in a current browser\.$/],
+     null, () => { delete window.WebAssembly; }],
+    ['nowasm', '', [/^The demo could not be loaded: cube\.wasm is missing/], { width: 320, height: 240 }],
+    ['file:cutscript', '', [/^The demo could not be loaded: cube-wasm\.js is damaged or cut short\./, fromFiles]],
+    ['file:emptywasm', '', [/^The demo could not be loaded: cube-wasm\.js and cube\.js are not of one build/, fromFiles]],
+    ['file:nowasm', '', [/^The demo could not be loaded: cube-wasm\.js is missing\./, fromFiles]],
   ];
-  for (const [folder, query, words, before] of cases) {
+  for (const [where, query, words, viewport, before] of cases) {
+    const what = `${where}${query}`;
     const page = await browser.newPage();
+    if (viewport) await page.setViewport(viewport);
     if (before) await page.evaluateOnNewDocument(before);
-    await page.goto(`${server.url}${folder}/index.html${query}`);
-    await until(page, 'window.cube.state === "failed"');
-    assert.match(await statusText(page), words);
-    // A file that did not come may come next time.
-    assert.deepStrictEqual(await shownButtons(page),
-                           folder === 'page' ? ['fullscreen'] : ['fullscreen', 'again']);
+    const folder = where.replace(/^file:/, '');
+    await page.goto(where.startsWith('file:')
+      ? pathToFileURL(path.join(site, folder, 'index.html')).href + query
+      : `${server.url}${folder}/index.html${query}`);
+    await until(page, 'window.cube.state === "failed"').catch(async (error) => {
+      throw new Error(`${what}: ${await statusText(page)}: ${error.message}`);
+    });
+    const seen = await assertTroubleSeen(page, what);
+    const told = await page.$eval('#trouble', (t) => t.textContent);
+    for (const pattern of words) assert.match(told, pattern, what);
+    assert.strictEqual(await page.evaluate(() => window.cube.error), told);
+    assert.strictEqual(seen.status, '', `${what}: the line below says it again`);
+    // A file that did not come may come next time; a wrong address or browser stays so.
+    assert.deepStrictEqual(await shownButtons(page), words[1] === address || before ? [] : ['retry'],
+                           what);
+    await page.close();
+  }
+});
+
+test('without JavaScript the page says so where the picture would be', async () => {
+  // Firefox's driver cannot turn scripts off for a page: a browser of its own without them.
+  const bare = chromium ? browser : await launch(puppeteer, found, { scripts: false });
+  const page = await bare.newPage();
+  if (chromium) await page.setJavaScriptEnabled(false);
+  for (const viewport of [{ width: 960, height: 720 }, { width: 320, height: 240 }]) {
+    await page.setViewport(viewport);
+    await page.goto(`${server.url}page/index.html`);
+    const seen = await page.$eval('#notice', (n) => {
+      const r = n.getBoundingClientRect();
+      return { text: n.innerText.trim(), size: parseFloat(getComputedStyle(n).fontSize),
+               middle: (r.top + r.bottom) / 2, centre: (r.left + r.right) / 2 };
+    });
+    assert.match(seen.text, /^This demo needs JavaScript, which is turned off here/);
+    assert.ok(seen.size >= 16, `${seen.size} px`);
+    assert.ok(Math.abs(seen.centre - viewport.width / 2) < 2 &&
+              Math.abs(seen.middle - viewport.height / 2) < viewport.height / 8,
+              `${viewport.width} x ${viewport.height}: not in the middle`);
+  }
+  await page.close();
+  if (bare !== browser) await bare.close();
+});
+
+test('credits too small to read are written out: a small frame, a phone on its side', async () => {
+  const want = captured(['--frames', '1']);
+  const places = [
+    { name: 'a 320 x 240 frame', embed: 'embed-small' },
+    { name: 'a phone on its side', viewport: { width: 844, height: 390, deviceScaleFactor: 3 } },
+  ];
+  for (const place of places) {
+    const page = await browser.newPage();
+    let target = page;
+    if (place.embed) {
+      await page.goto(`${server.url}${place.embed}.html`);
+      target = await (await page.$('iframe')).contentFrame();
+    } else {
+      await page.setViewport(place.viewport);
+      await page.goto(`${server.url}page/index.html`);
+    }
+    await target.waitForFunction('window.cube && window.cube.pictures >= 3', { timeout: 20000 });
+    await assertUncovered(target, `${place.name}, running`);
+    await target.click('#screen');
+    await page.keyboard.press('Escape');
+    await target.waitForFunction('window.cube.state === "ended"', { timeout: 20000 });
+    assert.strictEqual(await target.evaluate(() => window.cube.text), want.text);
+    const credits = await target.$eval('#transcript', (t) => {
+      const r = t.getBoundingClientRect(), style = getComputedStyle(t);
+      const shownRows = [...t.children].map((row) => row.getBoundingClientRect().width);
+      return { text: t.innerText, shown: t.className !== 'unseen' && t.checkVisibility(),
+               size: parseFloat(style.fontSize), scroll: style.overflowY,
+               tall: t.scrollHeight > t.clientHeight + 1, wide: t.scrollWidth > t.clientWidth + 1,
+               left: r.left, right: r.right, top: r.top, bottom: r.bottom, rows: shownRows.length,
+               width: innerWidth, height: innerHeight };
+    });
+    assert.ok(credits.shown, `${place.name}: the credits are not written out`);
+    assert.ok(credits.size >= 12, `${place.name}: credits at ${credits.size} px`);
+    assert.ok(!credits.wide, `${place.name}: the credits are wider than their room`);
+    assert.ok(!credits.tall || credits.scroll === 'auto', `${place.name}: some credits cannot be reached`);
+    assert.ok(credits.left >= 0 && credits.right <= credits.width && credits.top >= 0 &&
+              credits.bottom <= credits.height, `${place.name}: the credits lie outside the window`);
+    const apart = (a, b) => a.right <= b.left + 0.5 || b.right <= a.left + 0.5 ||
+                            a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5;
+    for (const lines of ['#bar', '#about'])
+      assert.ok(apart(credits, await box(target, lines)), `${place.name}: the credits cover ${lines}`);
+    assert.match(credits.text, /Copper Heron Is proudly presents a cube/);
+    assert.match(credits.text, /Quillon\/code ■ Tinderbox\/artist/);
+    await page.close();
+  }
+});
+
+test('the documents are offered where the page lies among them', async () => {
+  const urls = [`${server.url}checkout/docs/web/index.html`,
+                pathToFileURL(path.join(site, 'checkout', 'docs', 'web', 'index.html')).href];
+  for (const url of urls) {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await until(page, 'window.cube.pictures >= 2');
+    await until(page, 'document.getElementById("docs").checkVisibility()', 5000);
+    const link = await page.$eval('#docs', (a) => [a.textContent, a.href]);
+    assert.deepStrictEqual(link, ['Read me', new URL('../../README.md', url).href]);
+    await assertUncovered(page, url);
     await page.close();
   }
 });

@@ -1,21 +1,25 @@
-// Measures the web page: its size as sent, the time from navigation to its first frame, a long
-// run on the virtual clock, the frames and pictures it shows a second, and the CPU that the
-// browser's renderer and GPU processes take for it beside a bare page that only putImageDatas a
-// 320 x 200 canvas on every animation frame, in the same run; and the same for a hidden tab.
+// Measures the web page in each browser: its size as `make serve-web` sends it, the time from
+// navigation to its first frame, a long run on the virtual clock, the frames and pictures it
+// shows a second, and the CPU that the browser's processes take for it beside a bare page that
+// only putImageDatas a 320 x 200 canvas on every animation frame, in the same run; and the same
+// for a hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
-// CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS (6: demo, bare, demo, bare, ...) set the runs.
+// CUBE_MEASURE_BROWSERS (chromium,firefox), CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS
+// (6: demo, bare, demo, bare, ...) set the runs.
 'use strict';
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
-const { findChromium, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
+const { findBrowser, loadPuppeteer, serve, launch, until } = require('./browser.cjs');
 
 const webDir = path.resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.env.CUBE_MEASURE_SECONDS || 10);
 const rounds = Number(process.env.CUBE_MEASURE_ROUNDS || 6);
+const names = (process.env.CUBE_MEASURE_BROWSERS || 'chromium,firefox').split(',');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];  // odd counts
+const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
 
 const bare = `<!doctype html><html><head><meta charset="utf-8"><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
@@ -32,49 +36,77 @@ function frame() {
 requestAnimationFrame(frame);
 </script></body></html>`;
 
-async function main() {
-  const executablePath = findChromium();
-  const puppeteer = loadPuppeteer();
-  // The size of what a browser fetches: the files a served page asked for on its first load
-  // (without a browser: the three it needs).
-  function sizes(files) {
-    let raw = 0, gzip = 0;
-    console.log('size as sent (gzip -9):');
-    for (const file of files) {
-      const data = fs.readFileSync(path.join(webDir, file));
-      const packed = zlib.gzipSync(data, { level: 9 }).length;
-      raw += data.length;
-      gzip += packed;
-      console.log(`  ${file.padEnd(10)} ${String(data.length).padStart(7)} B raw ${String(packed).padStart(7)} B gzip`);
+// The bytes of a file as the server sends it to a browser that accepts what browsers accept.
+function sent(url) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers: { 'Accept-Encoding': 'gzip, deflate, br' } }, (response) => {
+      let bytes = 0;
+      response.on('data', (chunk) => { bytes += chunk.length; });
+      response.on('end', () => resolve({ bytes, encoding: response.headers['content-encoding'] || 'none' }));
+    }).on('error', reject);
+  });
+}
+
+async function sizes(url, files) {
+  let raw = 0, total = 0;
+  console.log('size as make serve-web sends it:');
+  for (const file of files) {
+    const size = fs.statSync(path.join(webDir, file)).size;
+    const { bytes, encoding } = await sent(url + file);
+    raw += size;
+    total += bytes;
+    console.log(`  ${file.padEnd(10)} ${String(size).padStart(7)} B raw ${String(bytes).padStart(7)} B sent (${encoding})`);
+  }
+  console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(total).padStart(7)} B sent` +
+              ` (${(total / 1024).toFixed(1)} KiB; goal <= 60 KiB)`);
+}
+
+// CPU seconds of a process and every process under it, from /proc (children that have ended
+// count in their parent's).
+function treeSeconds(root) {
+  const ticks = 100;  // USER_HZ
+  const parent = new Map(), used = new Map();
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
+    } catch (error) {
+      continue;  // gone meanwhile
     }
-    console.log(`  ${'all'.padEnd(10)} ${String(raw).padStart(7)} B raw ${String(gzip).padStart(7)} B gzip` +
-                ` (${(gzip / 1024).toFixed(1)} KiB; goal <= 60 KB)`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parent.set(Number(pid), Number(fields[1]));
+    used.set(Number(pid), fields.slice(11, 15).reduce((a, b) => a + Number(b), 0) / ticks);
   }
-  if (!executablePath || !puppeteer) {
-    sizes(['index.html', 'cube.js', 'cube.wasm']);
-    console.log('no chromium or no puppeteer-core (scripts/install-deps): nothing more to measure');
-    return;
+  let total = 0;
+  for (const [pid, seconds] of used) {
+    for (let p = pid; p > 1; p = parent.get(p) ?? 0)
+      if (p === root) { total += seconds; break; }
   }
-  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-measure-'));
-  fs.cpSync(webDir, path.join(site, 'page'), { recursive: true });
-  fs.writeFileSync(path.join(site, 'bare.html'), bare);
-  const server = await serve(site);
-  const browser = await launch(puppeteer, executablePath);
+  return total;
+}
+
+async function measure(puppeteer, found, server) {
+  const browser = await launch(puppeteer, found);
+  const pid = browser.process().pid;
+  const label = `${found.name} ${(await browser.version()).replace(/^[^/]*\//, '')}`;
+  console.log(`\n== ${label}`);
   try {
     // Navigation to the first picture of the cube on the canvas, each time with an empty cache.
     const times = [];
+    let asked = [];
     for (let i = 0; i < 10; ++i) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
-      const asked = [];
-      page.on('request',
-              (request) => asked.push(new URL(request.url()).pathname.replace('/page/', '')));
+      const files = [];
+      page.on('request', (request) => files.push(new URL(request.url()).pathname.replace('/page/', '')));
       await page.goto(server.url + 'page/index.html');
       await until(page, 'window.cube.firstPicture !== null');
       times.push(await page.evaluate(() => window.cube.firstPicture));
-      if (i === 0) sizes(asked.filter((file) => fs.existsSync(path.join(webDir, file))));
+      if (i === 0) asked = files.filter((file) => fs.existsSync(path.join(webDir, file)));
       await context.close();
     }
+    await sizes(server.url + 'page/', asked);
     console.log(`navigation to first frame, 10 loads: median ${median(times).toFixed(1)} ms,` +
                 ` ${Math.min(...times).toFixed(1)} to ${Math.max(...times).toFixed(1)} ms (goal <= 150 ms)`);
 
@@ -86,9 +118,9 @@ async function main() {
       await page.goto(`${server.url}page/index.html?frames=${frames}`);
       let longest = 0;
       for (;;) {
-        const asked = Date.now();
+        const question = Date.now();
         const state = await page.evaluate(() => window.cube.state);
-        longest = Math.max(longest, Date.now() - asked);
+        longest = Math.max(longest, Date.now() - question);
         if (state !== 'running' && state !== 'loading') break;
         await sleep(100);
       }
@@ -98,30 +130,15 @@ async function main() {
       await page.close();
     }
 
-    const cdp = await browser.target().createCDPSession();
-    // CPU seconds of the renderer and GPU processes (all of them: one page is open at a time).
-    async function cpu() {
-      const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
-      const total = { renderer: 0, gpu: 0 };
-      for (const p of processInfo) {
-        if (p.type === 'renderer') total.renderer += p.cpuTime;
-        if (p.type === 'GPU') total.gpu += p.cpuTime;
-      }
-      return total;
-    }
-    const shareOf = (before, after, span) => ({
-      renderer: (after.renderer - before.renderer) / span * 100,
-      gpu: (after.gpu - before.gpu) / span * 100,
-    });
     async function busy(url, measure) {
       const page = await browser.newPage();
       await page.goto(url);
       // A click, as a visitor's: a headless page has no focus of its own.
       await page.mouse.click(480, 300);
       await sleep(1000);  // settle
-      const before = await cpu();
+      const before = treeSeconds(pid);
       const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
-      const share = shareOf(before, await cpu(), seconds);
+      const share = (treeSeconds(pid) - before) / seconds * 100;
       await page.close();
       return { share, sample };
     }
@@ -134,7 +151,7 @@ async function main() {
       return { fps: (f1 - f0) / span, pps: (p1 - p0) / span };
     }
     const shares = { demo: [], bare: [] };
-    let rates = [];
+    const rates = [];
     for (let round = 0; round < rounds; ++round) {
       const demo = await busy(server.url + 'page/index.html', demoRun);
       shares.demo.push(demo.share);
@@ -143,15 +160,14 @@ async function main() {
     }
     for (const r of rates)
       console.log(`demo: ${r.fps.toFixed(2)} frames/s (goal 70.0 +- 0.2), ${r.pps.toFixed(2)} pictures/s`);
-    const sum = (s) => s.renderer + s.gpu;
-    const show = (list) => list.map((s) => `${sum(s).toFixed(1)} (${s.renderer.toFixed(1)} + ${s.gpu.toFixed(1)})`).join(', ');
-    const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
-    console.log(`CPU % of one core, renderer + GPU processes, over ${seconds} s at 960 x 720, ${rounds} rounds:`);
-    console.log(`  demo page: ${show(shares.demo)}; mean ${mean(shares.demo.map(sum)).toFixed(1)}`);
-    console.log(`  bare putImageData page: ${show(shares.bare)}; mean ${mean(shares.bare.map(sum)).toFixed(1)}`);
-    const differences = shares.demo.map((d, i) => sum(d) - sum(shares.bare[i]));
+    const show = (list) => list.map((s) => s.toFixed(1)).join(', ');
+    console.log(`CPU % of one core, all of the browser's processes, over ${seconds} s at 960 x 720, ${rounds} rounds:`);
+    console.log(`  demo page: ${show(shares.demo)}; mean ${mean(shares.demo).toFixed(1)}`);
+    console.log(`  bare putImageData page: ${show(shares.bare)}; mean ${mean(shares.bare).toFixed(1)}`);
+    const ratio = mean(shares.demo) / mean(shares.bare);
+    const differences = shares.demo.map((d, i) => d - shares.bare[i]);
     console.log(`  demo minus bare: ${differences.map((d) => d.toFixed(1)).join(', ')};` +
-                ` mean ${mean(differences).toFixed(1)} points (goal <= 0)`);
+                ` mean ${mean(differences).toFixed(1)} points, ${ratio.toFixed(2)}x (goal <= 0, <= 1x)`);
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();
@@ -162,17 +178,36 @@ async function main() {
     await sleep(1000);
     const state = await page.evaluate(() => document.visibilityState);
     const [, f0] = await counts(page);
-    const before = await cpu();
+    const before = treeSeconds(pid);
     await sleep(seconds * 1000);
-    const share = sum(shareOf(before, await cpu(), seconds));
+    const share = (treeSeconds(pid) - before) / seconds * 100;
     const [, f1] = await counts(page);
-    console.log(`hidden tab (visibilityState ${state}): renderer + GPU ${share.toFixed(2)} % over ${seconds} s,` +
+    console.log(`hidden tab (visibilityState ${state}): all processes ${share.toFixed(2)} % over ${seconds} s,` +
                 ` ${f1 - f0} frames of the demo run`);
   } finally {
     await browser.close();
+  }
+}
+
+async function main() {
+  const puppeteer = loadPuppeteer();
+  const found = names.map(findBrowser).filter((b) => b);
+  const site = fs.mkdtempSync(path.join(os.tmpdir(), 'cube-measure-'));
+  fs.cpSync(webDir, path.join(site, 'page'), { recursive: true });
+  fs.writeFileSync(path.join(site, 'bare.html'), bare);
+  const server = await serve(site);
+  try {
+    if (!puppeteer || found.length === 0) {
+      await sizes(server.url + 'page/', ['index.html', 'cube.js', 'cube.wasm']);
+      throw new Error('no browser or no puppeteer-core (scripts/install-deps): nothing more measured');
+    }
+    for (const name of names)
+      if (!findBrowser(name)) console.log(`\n== ${name} is not installed: not measured`);
+    for (const browser of found) await measure(puppeteer, browser, server);
+  } finally {
     server.stop();
     fs.rmSync(site, { recursive: true, force: true });
   }
 }
 
-main().catch((error) => { console.error(error); process.exit(1); });
+main().catch((error) => { console.error(error.message || error); process.exit(1); });

@@ -48,14 +48,26 @@ test('exactly enough memory runs the demo', async () => {
   assert.strictEqual(got.frames.length, 2);
 });
 
-test('bad hooks are refused in words, and nothing runs', async () => {
-  for (const args of [['--angles', '1,2'], ['--angles', '1,2,255'], ['--angles', '1,2,3,4'],
-                      ['--frames', '0'], ['--frames', 'x'], ['--memory', '-1'], ['--speed', '2'],
-                      ['--frames']]) {
+test('bad hooks are refused in cube-capture\'s words, and nothing runs', async () => {
+  const angles = 'angles takes X,Y,Z, each a whole number from 0 to 254';
+  const frames = 'frames takes a whole number from 1 to 100000000';
+  const memory = 'memory takes a number of bytes from 0 to 268435455';
+  for (const [args, words] of [
+    [['--angles', '1,2'], angles], [['--angles', '1,2,255'], angles],
+    [['--angles', '1,2,3,4'], angles], [['--frames', '0'], frames], [['--frames', 'x'], frames],
+    [['--frames', '100000001'], frames], [['--memory', '-1'], memory],
+    [['--memory', '268435456'], memory], [['--speed', '2'], 'unknown option --speed'],
+    [['--frames'], '--frames needs a value'],
+    [['--frames', '3', '--angles', '1,2,3', '--frames', '4'], 'frames is given twice'],
+  ]) {
     const got = await runWasm(webDir, args);
-    assert.ok(got.refused, `${args.join(' ')} was not refused`);
+    assert.strictEqual(got.refused, words, args.join(' '));
     assert.strictEqual(got.frames.length, 0);
   }
+  // The ends of each range are taken (no memory ends the run at once, with 203).
+  for (const args of [['--frames', '100000000', '--memory', '0'],
+                      ['--memory', '268435455', '--frames', '1', '--angles', '254,0,254']])
+    assert.strictEqual((await runWasm(webDir, args)).refused, undefined, args.join(' '));
 });
 
 test('on the real clock, each picture drawn leaves the canvas equal to the newest frame, after a hidden spell too', async () => {
