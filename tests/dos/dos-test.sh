@@ -273,7 +273,7 @@ pause)
     command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   exec 5>"$work/display"
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
   for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -419,7 +419,7 @@ config)
     command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   exec 5>"$work/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null &
   xvfb=$!
   trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -278,7 +278,7 @@ done
 # choice shows the demo in the terminal, as it does without a display.
 if command -v Xvfb >/dev/null 2>&1; then
     exec {ready}<> <(:)
-    Xvfb -displayfd "$ready" -screen 0 1024x768x8 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd "$ready" -screen 0 1024x768x8 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     read -r -t 20 -u "$ready" number || fail "Xvfb did not start"
     choice="" start eightbit "DISPLAY=:$number"

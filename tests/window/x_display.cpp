@@ -28,7 +28,8 @@ class XDisplay : public TestDisplay {
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         server_.emplace(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1280x1024x" + std::to_string(depth_), "-nolisten", "tcp"});
+                                     "1280x1024x" + std::to_string(depth_), "-nolisten", "tcp",
+                                     "-noreset"});
         close(fds[1]);
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
