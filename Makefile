@@ -95,8 +95,8 @@ soak: build
 	ctest --test-dir $(BUILD) --verbose -L soak
 
 # The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again;
-# the same as a Debian package, build/cube_VERSION_ARCH.deb; and that package and the README's
-# commands tried on a pristine Debian (root and a package mirror; not part of `make test`).
+# the same as a Debian package, build/cube_VERSION_ARCH.deb; and what a newcomer does, tried on
+# pristine Debian releases (root and a package mirror; not part of `make test`).
 installed:
 	$(call build_only,install,installed)
 install: installed
@@ -105,8 +105,9 @@ uninstall:
 	@DESTDIR="$(DESTDIR)" packaging/install-tree uninstall $(BUILD) "$(PREFIX)"
 package: installed
 	cd $(BUILD) && cpack -G DEB
-check-pristine: package
-	scripts/check-pristine $(BUILD)
+DIST ?= bookworm trixie forky
+check-pristine:
+	scripts/check-pristine --logs $(BUILD)/pristine $(DIST)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
