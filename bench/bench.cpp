@@ -190,6 +190,16 @@ void FloorAdd(benchmark::State& state) {
     }
 }
 
+// Whether a run measured anything: not on an error, nor (from benchmark 1.8) when skipped. The
+// field that says so was `error_occurred` before 1.8 and is `skipped` since.
+template <typename R>
+bool Measured(const R& run) {
+    if constexpr (requires { run.skipped; })
+        return !run.skipped;
+    else
+        return !run.error_occurred;
+}
+
 // Prints as usual and keeps the fastest time per benchmark (per iteration, in the unit shown) for
 // the summary: the least disturbed by the rest of the machine. With repetitions that is their
 // "min" statistic, otherwise the one run.
@@ -199,7 +209,7 @@ class Reporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (!Measured(run)) continue;
             bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             if (!fastest && run.run_type != Run::RT_Iteration) continue;
             double time = run.GetAdjustedCPUTime();

@@ -38,6 +38,23 @@ bool WaylandSocketThere() {
     return folder && access((std::string(folder) + "/" + name).c_str(), F_OK) == 0;
 }
 
+// The video drivers to try: Wayland, then X, where the Wayland socket is there; otherwise every
+// driver SDL has in its own order but Wayland (an SDL that tries it first would only complain on
+// stderr of the missing runtime folder) and the stand-ins that open nothing anyone can see.
+std::string VideoDrivers() {
+    if (WaylandSocketThere()) return "wayland,x11";
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || !std::strcmp(name, "wayland") || !std::strcmp(name, "dummy") ||
+            !std::strcmp(name, "offscreen"))
+            continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    return drivers;
+}
+
 bool InitVideo() {
     // Our own handlers turn the signals into the PC's break; SDL's would only post a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -50,11 +67,11 @@ bool InitVideo() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("SDL_VIDEODRIVER") && access("/dev/dri", F_OK) != 0)
         return false;
-    // SDL would take X first, through the compositor's X server where there is one: the
+    // SDL 2 would take X first, through the compositor's X server where there is one: the
     // compositor then scales that window up to the desktop's scale itself. Natively the window
     // is drawn at the output's resolution and paced by the compositor. SDL_VIDEODRIVER set in
     // the environment still decides.
-    if (WaylandSocketThere()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, VideoDrivers().c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // The stand-in drivers open nothing anyone can see.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -288,7 +305,10 @@ class Window : public FrontEnd {
         SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (renderer && !RasterisesOnCpu(renderer)) return renderer;
         if (renderer) SDL_DestroyRenderer(renderer);
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window_))
+        // A surface is asked for only where it could be painted: SDL 3 (under sdl2-compat) gives
+        // one at 30 bits as well, and a window that has a surface takes no renderer.
+        bool paintable = FormatOf(SDL_GetWindowPixelFormat(window_)).has_value();
+        if (SDL_Surface* surface = paintable ? SDL_GetWindowSurface(window_) : nullptr)
             surfaceFormat_ = FormatOf(surface->format->format);
         else if ((wayland_ = WaylandSurface::Open(window_)))
             surfaceFormat_ = WaylandSurface::Format();

@@ -16,8 +16,9 @@
 #            discarded, "^C" and a line end written, the display left in mode 13h
 #   shown    CUBE.COM itself: the frames it shows against cube-capture --raw from its start
 #   wrap     additions that wrap past 255, by runs and faces, byte for byte as on the virtual PC
-#   config   the settings of `make run-dos` (platform/dos/dosbox.conf): all valid, and the demo's
-#            loop holds 70 frames a second there from the start with the heaviest frame
+#   config   the settings of `make run-dos` (platform/dos/dosbox.conf), in a window under Xvfb: all
+#            valid, the picture 960 x 720 and sharp, and the demo's loop holds 70 frames a second
+#            there from the start with the heaviest frame
 #   defaults DOSBox's own CPU settings, as a plain `dosbox CUBE.COM` gets them: the demo's loop
 #            misses no refresh from starts that include the one with the heaviest frame
 # Where the demo's frames or screens are compared, FILLMEM first leaves conventional memory full
@@ -359,10 +360,51 @@ PY
   ;;
 
 config)
+  # In a window, as make run-dos shows it, on an X display of its own.
+  for tool in Xvfb xdotool import convert compare; do
+    command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(head -1 "$work/display")
   { echo "@echo off"
     echo "LOOP 185 32 162 260 LOOP.TXT"
   } >"$bat"
-  DOSBOX_CONF="$here/../../platform/dos/dosbox.conf" DOSBOX_TIMEOUT=60 "$here/dosbox-headless.sh" "$work/c"
+  DOSBOX_WINDOW=1 DOSBOX_CONF="$here/../../platform/dos/dosbox.conf" DOSBOX_TIMEOUT=60 \
+    "$here/dosbox-headless.sh" "$work/c" &
+  dosbox=$!
+  # The window's inside once the cube is on it (three shades of the faces' ramp from blue to red,
+  # where green is 0): 4:3 at 960 x 720, and sharp, each pixel a block 3 wide that no smoothing
+  # has blended into the next.
+  shot=$work/shot.png seen=false
+  ramp() {
+    convert "$shot" -format %c histogram:info:- 2>/dev/null |
+      awk -F'[(),]' '$2 > 0 && $3 == 0 && $4 > 0 { n++ } END { print n + 0 }'
+  }
+  while kill -0 $dosbox 2>/dev/null; do
+    window=$(xdotool search --name DOSBox 2>/dev/null | tail -1 || true)
+    if [ -n "$window" ] && timeout -s KILL 10 import -window "$window" "$shot" 2>/dev/null &&
+      [ "$(ramp)" -ge 3 ]; then
+      seen=true
+      break
+    fi
+    sleep 0.1
+  done
+  wait $dosbox || fail "DOSBox did not end by itself"
+  if ! $seen; then
+    fail "the cube never showed in DOSBox's window"
+  else
+    size=$(identify -format '%w %h' "$shot")
+    read -r width height <<<"$size"
+    [ "${width}x$height" = 960x720 ] || fail "DOSBox's window is ${width}x$height, not 960x720"
+    convert "$shot" -sample "$((width / 3))x$height!" -sample "${width}x$height!" "$work/blocks.png"
+    blended=$(compare -metric AE "$shot" "$work/blocks.png" null: 2>&1 || true)
+    blended=${blended%% *}  # ImageMagick 7 adds the share in brackets
+    [ "$blended" = 0 ] || fail "DOSBox's picture is not sharp: $blended pixels differ from 3-wide blocks"
+  fi
   if grep -i "not a valid value" "$work/c/dosbox.log"; then fail "dosbox.conf has invalid settings"; fi
   result=$(tr -d '\r' <"$work/c/LOOP.TXT" 2>/dev/null || true)
   [[ "$result" =~ ^frames\ 260\ .*\ missed\ 0$ ]] ||

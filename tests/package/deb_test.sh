@@ -40,10 +40,15 @@ timeout 120 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dir" > "$dir/c
 deb=$(ls "$dir"/cube_"$version"_*.deb 2>/dev/null)
 [ -f "$deb" ] || fail "no cube_${version}_*.deb made: $(ls "$dir")"
 
-# The dependencies were worked out from the programs' libraries.
+# The dependencies were worked out from the programs' libraries: each depended on is the package
+# that holds one of them here (their names differ between releases, as with libchafa0t64).
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2-2.0-0 libchafa0 libtermkey1 libpng16-16 libgif7 libc6; do
-  grep -qE "(^|, )$lib( |,|$)" <<< "$depends" || fail "Depends lacks $lib: $depends"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for so in libSDL2-2.0.so.0 libchafa.so.0 libtermkey.so.1 libpng16.so.16 libgif.so.7 libc.so.6; do
+  owner=$(dpkg -S "*/$multiarch/$so" 2>/dev/null | head -1)
+  [ -n "$owner" ] || fail "no package holds $so"
+  lib=${owner%%:*}
+  grep -qE "(^|, )$lib( |,|$)" <<< "$depends" || fail "Depends lacks $lib (for $so): $depends"
 done
 
 # lintian finds no error and nothing to warn of; each of its notes is one the README explains.

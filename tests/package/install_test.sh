@@ -90,7 +90,8 @@ grep -qxF "Exec=\"$prefix/bin/cube\" --window" "$prefix/share/applications/cube.
 out=$(silent timeout 20 desktop-file-validate "$prefix/share/applications/cube.desktop") || fail "desktop-file-validate: $out"
 for s in 16 22 24 32 48 64 128 256; do
   got=$(timeout 20 identify -format '%m %wx%h opaque=%[opaque]' "$prefix/share/icons/hicolor/${s}x$s/apps/cube.png")
-  [ "$got" = "PNG ${s}x$s opaque=false" ] || fail "${s}x$s icon is '$got', not a transparent ${s}x$s PNG"
+  # (ImageMagick 6 says false, 7 False)
+  [ "${got,,}" = "png ${s}x$s opaque=false" ] || fail "${s}x$s icon is '$got', not a transparent ${s}x$s PNG"
 done
 
 # Staged for a package: the files under DESTDIR, the paths in them those of the real prefix.

@@ -154,7 +154,7 @@ bool ReadGif(const std::string& path, DecodedGif& out,
 
 TEST(ShownFrame, PaletteWidensSixBitsEvenly) {
     const int cases[][2] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {31, 125}, {32, 130}, {63, 255}};
-    for (auto [six, eight] : cases) {
+    for (const auto& [six, eight] : cases) {
         std::array<uint8_t, 768> dac{};
         dac[767] = uint8_t(six);
         EXPECT_EQ(ShownPalette(dac)[767], eight) << six;

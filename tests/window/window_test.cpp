@@ -187,6 +187,22 @@ TEST_F(WindowTest, CubeThenCreditsThenAKeyEnds) {
     EXPECT_EQ(cube_->Wait(10s), 0);
 }
 
+// With no Wayland socket about (on X here, with no runtime folder either, as for root in CI)
+// the window asks SDL for no Wayland, which would only complain of the folder on stderr.
+TEST_F(WindowTest, NoWaylandComplaintOnStderr) {
+    std::string errors = ::testing::TempDir() + "cube-window-probes-" + std::to_string(getpid());
+    StartCube(errors);
+    WaitForCube();
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText()) << "the credits never showed";
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::ifstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_EQ(line.find("XDG_RUNTIME_DIR"), std::string::npos) << line;
+    std::remove(errors.c_str());
+}
+
 // The part of a screenshot that the 4:3 picture takes in a window of its size: the largest whole
 // multiple of 320 x 240 that fits, centred, or all that fits at 4:3 in one smaller than that.
 struct Area {
@@ -270,14 +286,16 @@ TEST_F(WindowTest, PrtScSavesTheScreen) {
     ASSERT_EQ(chdir(folder.c_str()), 0);  // cube's current folder is this one
     StartCube(errors);
     ASSERT_EQ(chdir(here), 0);
-    // The names that the stderr lines give, once there are `count` of them.
+    // The names that cube's stderr lines give, once there are `count` of them (the display
+    // libraries' warnings are not cube's).
     auto saved = [&](size_t count) {
         std::vector<std::string> names;
         for (auto end = Clock::now() + 10s; Clock::now() < end;
              std::this_thread::sleep_for(100ms)) {
             names.clear();
             std::ifstream in(errors);
-            for (std::string line; std::getline(in, line);) names.push_back(line);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("cube: ", 0) == 0) names.push_back(line);
             if (names.size() >= count) break;
         }
         for (std::string& name : names) {
@@ -385,9 +403,10 @@ TEST_F(WindowTest, IgnoredBreakSignalsStayIgnored) {
 }
 
 // A lost display ends the demo at once with 255, as a hang-up does, and once the demo has ended
-// (the credits on the screen) with the demo's 0; one line on stderr in plain words, not the
-// display library's report, each time. With --vsync as well, where the program runs on a thread
-// of its own (or, with nothing to wait for the display, says so first).
+// (the credits on the screen) with the demo's 0; one line of cube's on stderr in plain words,
+// not Xlib's report, each time (other warnings of the display libraries are theirs). With
+// --vsync as well, where the program runs on a thread of its own (or, with nothing to wait for
+// the display, says so first).
 class WindowLossTest : public WindowTest,
                        public ::testing::WithParamInterface<std::tuple<std::string, bool, bool>> {};
 
@@ -408,8 +427,9 @@ TEST_P(WindowLossTest, EndsWithOneLine) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("cube: --vsync: ", 0) == 0)
             saidNoVsync = true;
-        else
+        else if (line.rfind("cube: ", 0) == 0)
             lines.push_back(line);
+        EXPECT_TRUE(line.rfind("XIO:", 0) != 0 && line.rfind("X Error", 0) != 0) << line;
     }
     std::remove(errors.c_str());
     EXPECT_EQ(saidNoVsync, vsync && !display_->PacesPictures())

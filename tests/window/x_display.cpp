@@ -53,7 +53,7 @@ class XDisplay : public TestDisplay {
     }
     std::vector<std::string> Environment() const override { return {"DISPLAY=" + display_}; }
     std::vector<std::string> Unset() const override {
-        return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        return {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     }
 
     std::string Folder() const override {
