@@ -24,12 +24,15 @@ build: deps
 
 # `make run`, `make install` and `make package` take only the packages and build only the targets
 # they need; a build folder they set up first has no tests, one set up for the tests keeps them.
+# As root in someone else's build (`sudo make install` after their `make`) they build as its owner,
+# so that nothing in it becomes root's (scripts/as-build-owner).
 # $(call build_only,GOAL,TARGET): the packages of install-deps' GOAL, then TARGET alone.
 PROGRAMS_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DCUBE_BUILD_TESTS=OFF)
+AS_BUILD_OWNER = scripts/as-build-owner $(BUILD)
 define build_only
 	@scripts/install-deps $(1)
-	@$(CONFIGURE) $(PROGRAMS_ONLY)
-	@cmake --build $(BUILD) -j $(JOBS) --target $(2)
+	@$(AS_BUILD_OWNER) $(CONFIGURE) $(PROGRAMS_ONLY)
+	@$(AS_BUILD_OWNER) cmake --build $(BUILD) -j $(JOBS) --target $(2)
 endef
 run:
 	$(call build_only,run,cube)
@@ -55,11 +58,12 @@ check-includes:
 	scripts/check-includes
 
 # The README's pictures: one whole period of the motion (256 frames) from fixed start angles, in
-# the monitor's 4:3 shape, and the credits screen that follows it; and a copy of the web page.
+# the monitor's 4:3 shape, every frame (WebP) and every second one (GIF), and the credits screen
+# that follows it; and a copy of the web page.
 docs: build
 	@mkdir -p docs
 	./$(BUILD)/cube-capture --angles 40,20,10 --frames 256 --scale 2 --aspect \
-	  --gif docs/cube.gif --text-png docs/credits.png
+	  --webp docs/cube.webp --gif docs/cube.gif --text-png docs/credits.png
 	rm -rf docs/web && mkdir docs/web && cp $(addprefix $(BUILD)/web/,index.html cube.js cube.wasm cube-wasm.js) docs/web/
 	chmod 644 docs/web/*
 
@@ -94,9 +98,16 @@ cpu-usage: build
 soak: build
 	ctest --test-dir $(BUILD) --verbose -L soak
 
-# The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again;
-# the same as a Debian package, build/cube_VERSION_ARCH.deb; and what a newcomer does, tried on
-# pristine Debian releases (root and a package mirror; not part of `make test`).
+# The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again
+# (by the record the install keeps there, even after `make clean`); the same as a Debian package,
+# build/cube_VERSION_ARCH.deb; and what a newcomer does, tried on pristine Debian releases (root
+# and a package mirror; not part of `make test`).
+# An empty PREFIX (make install PREFIX=) is a mistake, said before anything is built.
+ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
+ifeq ($(strip $(PREFIX)),)
+$(error PREFIX is empty: name the folder, as in PREFIX=$$HOME/.local (the default is /usr/local))
+endif
+endif
 installed:
 	$(call build_only,install,installed)
 install: installed
@@ -104,7 +115,7 @@ install: installed
 uninstall:
 	@DESTDIR="$(DESTDIR)" packaging/install-tree uninstall $(BUILD) "$(PREFIX)"
 package: installed
-	cd $(BUILD) && cpack -G DEB
+	$(AS_BUILD_OWNER) cpack -G DEB --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
 DIST ?= bookworm trixie forky
 check-pristine:
 	scripts/check-pristine --logs $(BUILD)/pristine $(DIST)

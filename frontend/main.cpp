@@ -1,18 +1,22 @@
 // cube: the demo on the virtual PC, in real time, in a window or in the terminal.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "frontend/command_line.h"
 #include "frontend/front_ends.h"
 #include "frontend/standard_streams.h"
-#include "frontend/terminal/terminal_choice.h"
+#include "frontend/terminal/terminal.h"
+#include "frontend/window/window.h"
 #include "program/driver/driver.h"
 #include "version.h"
 
-extern char** environ;
-
 namespace {
+
+// The front ends, in the order they are tried when none is asked for.
+const FrontEndEntry* const FrontEnds[] = {&WindowEntry, &TerminalEntry};
+constexpr size_t Count = std::size(FrontEnds), None = Count;
 
 const char Usage[] =
     "usage: cube [--window | --terminal] [--fullscreen] [--vsync]\n"
@@ -36,6 +40,30 @@ const char Keys[] =
     "Ctrl-C is an ordinary key to the demo. PrtSc in the window, Ctrl-P in the terminal, saves\n"
     "a screenshot in the current folder.\n";
 
+bool IsOwnOption(const FrontEndEntry& f, const std::string& name) {
+    for (const OptionName& own : f.Options)
+        if (name == own.Name) return true;
+    return false;
+}
+
+int UsageError(const std::string& why) {
+    std::fprintf(stderr, "cube: %s\n%s", why.c_str(), Usage);
+    return 2;
+}
+
+int Help() {
+    std::fputs(Usage, stdout);
+    for (const FrontEndEntry* f : FrontEnds)
+        if (f->Describe) std::printf("%s\n", f->Describe().c_str());
+    std::fputs(Keys, stdout);
+    return StandardOutputWritten("cube") ? 0 : 1;
+}
+
+int Version() {
+    std::puts("cube " CUBE_VERSION);
+    return StandardOutputWritten("cube") ? 0 : 1;
+}
+
 // The demo's own output (the run-time error's report) that could not be written is told, while
 // the exit status stays the demo's.
 int Ended(int code) {
@@ -43,90 +71,71 @@ int Ended(int code) {
     return code;
 }
 
+int RunAsked(const FrontEndEntry& asked) {
+    if (!asked.Available()) {
+        std::fprintf(stderr, "cube: %s\n", asked.Unavailable);
+        return 1;
+    }
+    int code = asked.Run(MainProgram);
+    return code == NotStarted ? 1 : Ended(code);
+}
+
+// The first that can run here; one that could not start after all (a display as good as none)
+// gives way to the next.
+int RunFirstAvailable() {
+    bool tried = false;
+    for (const FrontEndEntry* f : FrontEnds) {
+        if (!f->Available()) continue;
+        int code = f->Run(MainProgram);
+        if (code != NotStarted) return Ended(code);
+        tried = true;
+    }
+    if (tried) return 1;                          // each has said why
+    std::string missing = FrontEnds[0]->Missing;  // "no display and no terminal"
+    for (size_t i = 1; i < Count; ++i)
+        missing += (i + 1 < Count ? ", " : " and ") + std::string(FrontEnds[i]->Missing);
+    std::fprintf(stderr, "cube: %s to show the demo in\n", missing.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     KeepStandardStreamsTaken();
-    enum { Any, Window, Terminal } choice = Any;
-    FrontEndOptions options;
-    OptionReader reader(argc, argv,
-                        {{"--help"},
-                         {"--version"},
-                         {"--window"},
-                         {"--terminal"},
-                         {"--fullscreen"},
-                         {"--vsync"},
-                         {"--format", true},
-                         {"--colors", true}});
-    std::string arg, value;
+    OptionReader reader(argc, argv, {{"--help"}, {"--version"}});
+    for (const FrontEndEntry* f : FrontEnds) {
+        reader.Know({f->Option});
+        for (const OptionName& own : f->Options) reader.Know(own);
+    }
+    size_t asked = None;                 // by its option, or by its own options
+    bool withOwnOptions[Count] = {};     // given options of their own
+    std::string arg, value, why, shown;  // shown: --help or --version, once all is found right
     while (reader.Next(arg, value)) {
-        if (arg == "--help") {
-            std::fputs(Usage, stdout);
-            std::printf("In this terminal it would draw %s.\n",
-                        DescribeThisTerminal(environ).c_str());
-            std::fputs(Keys, stdout);
-            return StandardOutputWritten("cube") ? 0 : 1;
-        } else if (arg == "--version") {
-            std::puts("cube " CUBE_VERSION);
-            return StandardOutputWritten("cube") ? 0 : 1;
-        } else if (arg == "--window" || arg == "--terminal") {
-            auto asked = arg == "--window" ? Window : Terminal;
-            if (choice != Any && choice != asked) {
-                std::fprintf(stderr, "cube: --window and --terminal cannot go together\n%s", Usage);
-                return 2;
-            }
-            choice = asked;
-        } else if (arg == "--fullscreen") {
-            options.Fullscreen = true;
-        } else if (arg == "--vsync") {
-            options.Vsync = true;
-        } else if (arg == "--format") {
-            if (!ParseTerminalFormat(value, options.Format)) {
-                std::fprintf(stderr, "cube: --format takes symbols, sixel or kitty\n%s", Usage);
-                return 2;
-            }
-        } else if (arg == "--colors") {
-            if (!ParseTerminalColours(value, options.Colours)) {
-                std::fprintf(stderr, "cube: --colors takes 16, 256 or full\n%s", Usage);
-                return 2;
+        if (arg == "--help" || arg == "--version") {
+            if (shown.empty()) shown = arg;
+            continue;
+        }
+        for (size_t i = 0; i < Count; ++i) {
+            const FrontEndEntry& f = *FrontEnds[i];
+            if (arg == f.Option) {
+                if (asked != None && asked != i)
+                    return UsageError(std::string(FrontEnds[std::min(asked, i)]->Option) + " and " +
+                                      FrontEnds[std::max(asked, i)]->Option +
+                                      " cannot go together");
+                asked = i;
+            } else if (IsOwnOption(f, arg)) {
+                if (!f.Take(arg, value, why)) return UsageError(why);
+                withOwnOptions[i] = true;
             }
         }
     }
-    if (!reader.Error().empty()) {
-        std::fprintf(stderr, "cube: %s\n%s", reader.Error().c_str(), Usage);
-        return 2;
+    if (!reader.Error().empty()) return UsageError(reader.Error());
+    // A front end's own options ask for it, and for no other.
+    for (size_t i = 0; i < Count; ++i) {
+        if (!withOwnOptions[i]) continue;
+        if (asked != None && asked != i) return UsageError(FrontEnds[i]->OptionsAreMine);
+        asked = i;
     }
-    // Full screen is the window's: asked of the terminal it is a mistake, otherwise it asks for
-    // the window.
-    bool forWindow = options.Fullscreen || options.Vsync;
-    if (forWindow && choice == Terminal) {
-        std::fprintf(stderr,
-                     "cube: --fullscreen and --vsync are for the window, not the terminal\n%s",
-                     Usage);
-        return 2;
-    }
-    if (forWindow) choice = Window;
-    // So are the terminal's choices, the other way round.
-    bool forTerminal =
-        options.Format != TerminalFormat::Detect || options.Colours != TerminalColours::Detect;
-    if (forTerminal && choice == Window) {
-        std::fprintf(stderr, "cube: --format and --colors are for the terminal\n%s", Usage);
-        return 2;
-    }
-    if (forTerminal) choice = Terminal;
-    if (choice == Window || (choice == Any && WindowAvailable())) {
-        if (choice == Window && !WindowAvailable()) {
-            std::fputs("cube: no display to open a window on\n", stderr);
-            return 1;
-        }
-        int code = RunWindow(options, MainProgram);
-        if (code != NoWindow) return Ended(code);
-        // A display without a usable window is as good as none when there is a terminal.
-        if (choice == Window || !TerminalAvailable()) return 1;
-    }
-    if (TerminalAvailable()) return Ended(RunTerminal(options, MainProgram));
-    std::fputs(choice == Terminal ? "cube: standard input and output are not a terminal\n"
-                                  : "cube: no display and no terminal to show the demo in\n",
-               stderr);
-    return 1;
+    if (!shown.empty()) return shown == "--help" ? Help() : Version();
+    return asked != None ? RunAsked(*FrontEnds[asked]) : RunFirstAvailable();
 }

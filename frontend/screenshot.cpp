@@ -1,9 +1,11 @@
 #include "frontend/screenshot.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -46,6 +48,32 @@ bool Write(const std::string& path, const Picture& picture, bool cursorOn, bool 
     return WriteRgbPng(path, ScreenshotWidth, ScreenshotHeight, rgb.data(), error);
 }
 
+// A file size limit (ulimit -f) that a write meets sends SIGXFSZ, whose default action would end
+// the demo. Held back for this thread while the screenshot is written, and then taken away, it
+// leaves only the write's failure (EFBIG), which is said; its disposition stays whatever whoever
+// started us made it, for every other write.
+class FileSizeSignalHeld {
+  public:
+    FileSizeSignalHeld() {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &signal_, &before_);
+    }
+    ~FileSizeSignalHeld() {
+        // One that was held already before is not ours to take.
+        timespec now{};
+        if (!sigismember(&before_, SIGXFSZ))
+            while (sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
+            }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+  private:
+    sigset_t signal_, before_;
+};
+
 }  // namespace
 
 std::string SaveScreenshot(const Picture& picture, bool cursorOn, bool blinkOn) {
@@ -58,6 +86,7 @@ std::string SaveScreenshot(const Picture& picture, bool cursorOn, bool blinkOn) 
         if (fd < 0) return "cube: cannot save a screenshot here: " + std::string(strerror(errno));
         close(fd);
         std::string error;
+        FileSizeSignalHeld held;
         if (Write(name, picture, cursorOn, blinkOn, error)) return "cube: screenshot " + name;
         unlink(name.c_str());
         return "cube: cannot save the screenshot " + name + ": " + error;

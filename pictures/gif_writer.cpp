@@ -20,51 +20,44 @@ uint64_t GifRecorder::Centiseconds(uint64_t refreshes) {
 }
 
 GifRecorder::~GifRecorder() {
-    if (gif_) EGifCloseFile(gif_, nullptr);
+    if (!gif_) return;
+    // Only to free it: what giflib still writes (the trailer) goes nowhere.
+    gif_->UserData = nullptr;
+    EGifCloseFile(gif_, nullptr);
 }
 
 int GifRecorder::WriteBytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* recorder = static_cast<GifRecorder*>(gif->UserData);
-    return recorder->out_.Write(data, size_t(length)) ? length : 0;
+    return !recorder || recorder->Write(data, size_t(length)) ? length : 0;
 }
 
-bool GifRecorder::Open(const std::string& path, const Enlargement& enlargement,
-                       std::string& error) {
-    if (!out_.Open(path)) {
-        error = out_.Error();
-        return false;
-    }
+bool GifRecorder::Start(std::string& error) {
     int code = 0;
     gif_ = EGifOpen(this, WriteBytes, &code);
     if (!gif_) {
-        out_.Discard();
         const char* why = GifErrorString(code);
         error = why ? why : "cannot be opened";
         return false;
     }
     EGifSetGifVersion(gif_, true);
-    enlargement_ = enlargement;
-    row_.resize(size_t(enlargement.Width()));
+    row_.resize(size_t(Shape().Width()));
     return true;
 }
 
-void GifRecorder::Fail() {
-    if (!error_.empty()) return;
+void GifRecorder::FailWithGiflib() {
     // A failed write has its own reason; giflib only knows that it failed.
     const char* why = GifErrorString(gif_->Error);
-    error_ = out_.Failed() ? out_.Error() : why ? why : "write failed";
+    Fail(Output().Failed() ? Output().Error() : why ? why : "write failed");
 }
 
-void GifRecorder::Add(const Picture& picture) {
-    if (!gif_ || Failed() || !picture.Graphics || !picture.Fresh) return;
+void GifRecorder::Take(const Picture& picture) {
     std::array<uint8_t, 768> palette = ShownPalette(picture.Dac);
-    if (!havePending_) {
+    if (Frames() == 0) {
         first_ = lastKept_ = picture.Refresh;
         globalPalette_ = palette;
         ColorMapObject* map = MakeMap(palette);
-        if (EGifPutScreenDesc(gif_, enlargement_.Width(), enlargement_.Height(), 8, 0, map) ==
-            GIF_ERROR)
-            Fail();
+        if (EGifPutScreenDesc(gif_, Shape().Width(), Shape().Height(), 8, 0, map) == GIF_ERROR)
+            FailWithGiflib();
         GifFreeMapObject(map);
         // The application extension that makes viewers loop: sub-block 1, count 0 = for ever.
         static const GifByteType loop[3] = {1, 0, 0};
@@ -72,9 +65,8 @@ void GifRecorder::Add(const Picture& picture) {
             EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
             EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR ||
             EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-            Fail();
+            FailWithGiflib();
         pending_ = {picture.Pixels, palette, picture.Refresh, 0, 0, FrameWidth, FrameHeight};
-        havePending_ = true;
         return;
     }
     if (picture.Refresh < lastKept_ + Stride) return;
@@ -112,42 +104,35 @@ void GifRecorder::Emit(const Frame& frame, uint64_t delay) {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     int length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, length, extension) == GIF_ERROR) Fail();
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, length, extension) == GIF_ERROR)
+        FailWithGiflib();
 
-    const Enlargement& e = enlargement_;
+    const Enlargement& e = Shape();
     int left = frame.Left * e.Scale, width = (frame.Right - frame.Left) * e.Scale;
     int top = e.FirstRowOf(frame.Top), bottom = e.FirstRowOf(frame.Bottom);
     ColorMapObject* local = frame.Palette == globalPalette_ ? nullptr : MakeMap(frame.Palette);
-    if (EGifPutImageDesc(gif_, left, top, width, bottom - top, false, local) == GIF_ERROR) Fail();
+    if (EGifPutImageDesc(gif_, left, top, width, bottom - top, false, local) == GIF_ERROR)
+        FailWithGiflib();
     GifFreeMapObject(local);
     for (int y = top; y < bottom; ++y) {
         const uint8_t* source = &frame.Pixels[e.SourceRow(y) * FrameWidth];
         for (int x = 0; x < width; ++x) row_[x] = source[e.SourceColumn(left + x)];
         if (EGifPutLine(gif_, row_.data(), width) == GIF_ERROR) {
-            Fail();
+            FailWithGiflib();
             break;
         }
     }
 }
 
-bool GifRecorder::Close(std::string& error) {
-    if (!gif_) {
-        error = "not open";
-        return false;
-    }
-    if (havePending_)
-        Emit(pending_,
-             Centiseconds(lastKept_ + Stride - first_) - Centiseconds(pending_.Refresh - first_));
-    else
-        error_ = NoFrame;
+void GifRecorder::Finish() {
+    Emit(pending_,
+         Centiseconds(lastKept_ + Stride - first_) - Centiseconds(pending_.Refresh - first_));
+    // The trailer. Without a frame giflib is only freed, in the destructor, so that not even the
+    // trailer reaches a stream that is written as it is.
     int code = 0;
-    if (EGifCloseFile(gif_, &code) == GIF_ERROR && error_.empty()) {
+    if (EGifCloseFile(gif_, &code) == GIF_ERROR) {
         const char* why = GifErrorString(code);
-        error_ = out_.Failed() ? out_.Error() : why ? why : "cannot be closed";
+        Fail(Output().Failed() ? Output().Error() : why ? why : "cannot be closed");
     }
     gif_ = nullptr;
-    if (error_.empty() && !out_.Finish()) error_ = out_.Error();
-    out_.Discard();
-    error = error_;
-    return error_.empty();
 }

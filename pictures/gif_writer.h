@@ -16,44 +16,20 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "pictures/output_file.h"
-#include "pictures/shown_frame.h"
-#include "virtual_pc/vga.h"
+#include "pictures/frame_recorder.h"
 
 struct GifFileType;
 
-class GifRecorder {
+class GifRecorder : public FrameRecorder {
   public:
     static constexpr uint64_t Stride = 2;  // refreshes per kept frame
 
     // Centiseconds from the first frame to one shown `refreshes` later, rounded to nearest.
     static uint64_t Centiseconds(uint64_t refreshes);
 
-    GifRecorder() = default;
-    GifRecorder(const GifRecorder&) = delete;
-    GifRecorder& operator=(const GifRecorder&) = delete;
-    ~GifRecorder();
-
-    // The reason Close gives when no frame was offered: there is nothing to write.
-    static constexpr const char* NoFrame = "no mode 13h frame was shown";
-
-    // Opens the output (see OutputFile: "-" is standard output).
-    bool Open(const std::string& path, const Enlargement& enlargement, std::string& error);
-    // Offers the picture of one refresh; only presented mode 13h frames (Graphics and Fresh)
-    // are taken.
-    void Add(const Picture& picture);
-    // True once a write has failed (the reason is in Error()): nothing more is written.
-    bool Failed() const { return !error_.empty(); }
-    // Where it goes, for the caller to compare with its other outputs.
-    const OutputFile& Output() const { return out_; }
-    const std::string& Error() const { return error_; }
-    // Writes the last frame and the trailer and puts the file in place. Returns false, with the
-    // reason, if any write of the recording failed or no frame was offered; then the output is
-    // discarded (an earlier file of that name stays as it was).
-    bool Close(std::string& error);
+    ~GifRecorder() override;
 
   private:
     struct Frame {
@@ -63,16 +39,16 @@ class GifRecorder {
         int Left = 0, Top = 0, Right = 0, Bottom = 0;  // source rectangle to store
     };
 
+    bool Start(std::string& error) override;
+    void Take(const Picture& frame) override;
+    void Finish() override;
+
     static int WriteBytes(GifFileType* gif, const uint8_t* data, int length);
     void Emit(const Frame& frame, uint64_t delay);
-    void Fail();
-
-    OutputFile out_;
+    // Keeps the reason giflib gives, or the output's own when a write failed.
+    void FailWithGiflib();
 
     GifFileType* gif_ = nullptr;
-    Enlargement enlargement_;
-    std::string error_;
-    bool havePending_ = false;
     uint64_t first_ = 0, lastKept_ = 0;
     std::array<uint8_t, 768> globalPalette_{};
     Frame pending_;  // the latest kept frame, written once its delay is known

@@ -108,6 +108,7 @@ bool OutputFile::Open(const std::string& path) {
     error_.clear();
     temporary_.clear();
     target_.clear();
+    replacedDevice_ = replacedInode_ = 0;
     if (path.empty()) return Fail(ENOENT);
     if (path == "-") {
         target_ = "-";
@@ -155,6 +156,7 @@ bool OutputFile::Open(const std::string& path) {
     folder = real;
     if (folder.back() != '/') folder += '/';
     target_ = folder + name;
+    if (exists) replacedDevice_ = st.st_dev, replacedInode_ = st.st_ino;
 
     std::string pattern =
         folder + (name.size() + 8 <= NAME_MAX ? "." + name : ".cube-capture") + ".XXXXXX";
@@ -194,9 +196,18 @@ bool OutputFile::Identify() {
     return true;
 }
 
+bool OutputFile::SameFile(const OutputFile& other) const {
+    if (!IsOpen() || !other.IsOpen() || temporary_.empty() || other.temporary_.empty())
+        return false;
+    return target_ == other.target_ ||
+           (replacedDevice_ != 0 && replacedDevice_ == other.replacedDevice_ &&
+            replacedInode_ == other.replacedInode_);
+}
+
 bool OutputFile::SameStream(const OutputFile& other) const {
     if (!IsOpen() || !other.IsOpen()) return false;
     // A regular file is written beside its place: what counts is where it is put.
+    if (SameFile(other)) return true;
     if (!target_.empty() && target_ == other.target_) return true;
     bool direct = temporary_.empty() && other.temporary_.empty();
     return direct && device_ != 0 && device_ == other.device_ && inode_ == other.inode_ &&

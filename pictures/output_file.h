@@ -39,6 +39,9 @@ class OutputFile {
     // regular file, pipe, socket or terminal, however each was named (-, /dev/stdout,
     // /proc/self/fd/1, a link). The null device, which keeps nothing, is no such stream.
     bool SameStream(const OutputFile& other) const;
+    // True when both replace one regular file: the same place, or two hard links of one file,
+    // of which the first to be put in place would break the link and the other keep the old.
+    bool SameFile(const OutputFile& other) const;
 
     // The signals that would end the process, held back while a temporary file is made and
     // recorded. A front end catches those it does not find ignored with RemoveTemporariesThenEnd.
@@ -59,5 +62,7 @@ class OutputFile {
     int slot_ = -1;  // in the table of temporary files that the signal handler removes
     // What is written into, as the file system knows it; device 0 when unknown.
     unsigned long device_ = 0, inode_ = 0;
+    // The regular file that is replaced, when there is one; device 0 when none.
+    unsigned long replacedDevice_ = 0, replacedInode_ = 0;
     bool discards_ = false;  // a device that keeps nothing written to it: null, zero, full
 };

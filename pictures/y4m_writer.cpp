@@ -29,29 +29,18 @@ std::array<uint8_t, 768> Y4mRecorder::YCbCr(const std::array<uint8_t, 768>& rgb)
     return out;
 }
 
-bool Y4mRecorder::Open(const std::string& path, const Enlargement& enlargement,
-                       std::string& error) {
-    enlargement_ = enlargement;
-    started_ = false;
-    if (out_.Open(path)) return true;
-    error = out_.Error();
-    return false;
-}
-
-void Y4mRecorder::Add(const Picture& picture) {
-    if (!out_.IsOpen() || Failed() || !picture.Graphics || !picture.Fresh) return;
-    if (!started_) {
-        std::string header = Header(enlargement_);
-        if (!out_.Write(header.data(), header.size())) return;
+void Y4mRecorder::Take(const Picture& picture) {
+    if (Frames() == 0) {
+        std::string header = Header(Shape());
+        if (!Write(header.data(), header.size())) return;
     } else {
         // The refreshes that showed nothing new showed the frame before.
         for (uint64_t r = lastRefresh_ + 1; r < picture.Refresh; ++r)
-            if (!out_.Write(frame_.data(), frame_.size())) return;
+            if (!Write(frame_.data(), frame_.size())) return;
     }
-    started_ = true;
     lastRefresh_ = picture.Refresh;
 
-    std::vector<uint8_t> indices = Enlarge(picture.Pixels.data(), enlargement_);
+    std::vector<uint8_t> indices = Enlarge(picture.Pixels.data(), Shape());
     std::array<uint8_t, 768> colours = YCbCr(ShownPalette(picture.Dac));
     const size_t plane = indices.size();
     frame_.resize(FrameTagLength + 3 * plane);
@@ -62,17 +51,5 @@ void Y4mRecorder::Add(const Picture& picture) {
         const uint8_t* c = &colours[indices[i] * 3];
         y[i] = c[0], cb[i] = c[1], cr[i] = c[2];
     }
-    out_.Write(frame_.data(), frame_.size());
-}
-
-bool Y4mRecorder::Close(std::string& error) {
-    error.clear();
-    if (out_.Failed())
-        error = out_.Error();
-    else if (!started_)
-        error = NoFrame;
-    else if (!out_.Finish())
-        error = out_.Error();
-    out_.Discard();
-    return error.empty();
+    Write(frame_.data(), frame_.size());
 }

@@ -21,37 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "pictures/output_file.h"
-#include "pictures/shown_frame.h"
-#include "virtual_pc/vga.h"
+#include "pictures/frame_recorder.h"
 
-class Y4mRecorder {
+class Y4mRecorder : public FrameRecorder {
   public:
-    static constexpr const char* NoFrame = "no mode 13h frame was shown";
-
     // The stream header, up to and including its line end.
     static std::string Header(const Enlargement& enlargement);
     // (Y', Cb, Cr) for each of 256 colours given as 8-bit (red, green, blue).
     static std::array<uint8_t, 768> YCbCr(const std::array<uint8_t, 768>& rgb);
 
-    // Opens the output (see OutputFile: "-" is standard output).
-    bool Open(const std::string& path, const Enlargement& enlargement, std::string& error);
-    // Offers the picture of one refresh; only presented mode 13h frames (Graphics and Fresh)
-    // are taken.
-    void Add(const Picture& picture);
-    // True once a write has failed (the reason is in Error()): nothing more is written.
-    bool Failed() const { return out_.Failed(); }
-    // Where it goes, for the caller to compare with its other outputs.
-    const OutputFile& Output() const { return out_; }
-    const std::string& Error() const { return out_.Error(); }
-    // Puts the video in place. False, with the reason, if a write failed or no frame was
-    // offered; then the output is discarded.
-    bool Close(std::string& error);
-
   private:
-    OutputFile out_;
-    Enlargement enlargement_;
-    bool started_ = false;
+    void Take(const Picture& frame) override;
+
     uint64_t lastRefresh_ = 0;
     std::vector<uint8_t> frame_;  // the latest frame as written: "FRAME\n", then Y', Cb, Cr
 };

@@ -1,77 +1,80 @@
 // cube-capture: runs the demo headless on the virtual PC with the virtual clock, and writes what
 // its display showed.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "frontend/capture/outputs.h"
 #include "frontend/command_line.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
-#include "pictures/gif_writer.h"
 #include "pictures/output_file.h"
-#include "pictures/png_writer.h"
-#include "pictures/shown_frame.h"
-#include "pictures/y4m_writer.h"
 #include "port/front_end.h"
 #include "port/run_options.h"
 #include "program/driver/driver.h"
-#include "render/screen.h"
 #include "version.h"
 #include "virtual_pc/machine.h"
 
 namespace {
 
-const char Usage[] =
+// --help: the run's options, then each format's from the table, then those that shape the pictures.
+const char UsageHead[] =
     "usage: cube-capture [options]\n"
     "Runs the demo on a virtual PC without waiting and records what its display showed.\n"
     "  --angles X,Y,Z   start angles (each 0..254) instead of random ones\n"
     "  --frames N       press Escape so that it is read in frame N (default 1)\n"
     "  --memory BYTES   heap size (default: ample; below 64000 the demo stops with error 203)\n"
-    "  --break-at N     press Ctrl-Break during frame N\n"
-    "  --raw FILE       write every presented frame, 64000 bytes each\n"
-    "  --text FILE      write the final 80 x 25 text screen as UTF-8\n"
-    "  --png FILE       write the last mode 13h frame as an indexed PNG\n"
-    "  --gif FILE       write the presented frames as a looping GIF at the demo's speed\n"
-    "                   (every second frame, delays of 2 or 3 hundredths of a second)\n"
-    "  --y4m FILE       write the presented frames as a YUV4MPEG2 video, one frame per\n"
-    "                   refresh (70086/1000 a second), 4:4:4, BT.709 colours, limited range\n"
-    "  --scale N        --png, --gif and --y4m N times larger (1..16, default 1)\n"
-    "  --aspect         --png, --gif and --y4m in the monitor's 4:3 shape (rows repeated 6\n"
-    "                   for 5); without it the video's header gives its pixels' 5:6 shape\n"
-    "  --text-png FILE  write the final screen as a PNG, drawn as the window draws it\n"
+    "  --break-at N     press Ctrl-Break during frame N\n";
+const char UsageTail[] =
+    "  --scale N        --png, --gif, --y4m and --webp N times larger (1..16, default 1)\n"
+    "  --aspect         those four in the monitor's 4:3 shape (rows repeated 6 for 5);\n"
+    "                   without it the video's header gives its pixels' 5:6 shape\n"
     "  --help           show this\n"
     "  --version        show the version\n"
     "A FILE of - is standard output (for one output at most; the demo's own output then goes to\n"
     "standard error). Every output is opened before the demo starts; a file is written beside\n"
     "its place and put there only when complete, so a failed run leaves an earlier one whole.\n"
-    "With no mode 13h frame shown (error 203) --png, --gif and --y4m write nothing.\n"
+    "With no mode 13h frame shown (error 203) --png, --gif, --y4m and --webp write nothing.\n"
     "The exit status is the demo's exit code (0, 203, or 255 after a break); 1 when an output\n"
     "cannot be written; 2 for a usage error.\n";
+
+std::string Usage() {
+    constexpr size_t Indent = 19;  // where each option's description starts
+    std::string usage = UsageHead;
+    for (const CaptureFormat& format : CaptureFormats()) {
+        std::string line = std::string("  ") + format.Option + " FILE";
+        line.resize(std::max(line.size() + 1, Indent), ' ');
+        for (const char* c = format.Usage; *c; ++c)
+            line += *c == '\n' ? "\n" + std::string(Indent, ' ') : std::string(1, *c);
+        usage += line + '\n';
+    }
+    return usage + UsageTail;
+}
 
 struct Options {
     std::optional<std::array<uint8_t, 3>> angles;
     long frames = 1;
     std::optional<long> memory;
     std::optional<long> breakAt;
-    std::string raw, text, png, gif, y4m, textPng;  // empty: not asked for
+    std::vector<std::string> paths;  // the file of each format, empty where not asked for
     Enlargement enlargement;
 };
 
 [[noreturn]] void UsageError(const std::string& why) {
-    std::fprintf(stderr, "cube-capture: %s\n%s", why.c_str(), Usage);
+    std::fprintf(stderr, "cube-capture: %s\n%s", why.c_str(), Usage().c_str());
     std::exit(2);
 }
 
 Options Parse(int argc, char** argv) {
     Options o;
-    const std::pair<const char*, std::string Options::*> outputs[] = {
-        {"--raw", &Options::raw}, {"--text", &Options::text}, {"--png", &Options::png},
-        {"--gif", &Options::gif}, {"--y4m", &Options::y4m},   {"--text-png", &Options::textPng},
-    };
+    o.paths.resize(CaptureFormats().size());
     OptionReader reader(argc, argv,
                         {{"--help"},
                          {"--version"},
@@ -80,17 +83,12 @@ Options Parse(int argc, char** argv) {
                          {"--frames", true},
                          {"--memory", true},
                          {"--break-at", true},
-                         {"--scale", true},
-                         {"--raw", true},
-                         {"--text", true},
-                         {"--png", true},
-                         {"--gif", true},
-                         {"--y4m", true},
-                         {"--text-png", true}});
+                         {"--scale", true}});
+    for (const CaptureFormat& format : CaptureFormats()) reader.Know({format.Option, true});
     std::string arg, value;
     while (reader.Next(arg, value)) {
         if (arg == "--help") {
-            std::fputs(Usage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             std::exit(StandardOutputWritten("cube-capture") ? 0 : 1);
         }
         if (arg == "--version") {
@@ -101,12 +99,12 @@ Options Parse(int argc, char** argv) {
             o.enlargement.Aspect = true;
             continue;
         }
-        std::string Options::*output = nullptr;
-        for (auto [name, member] : outputs)
-            if (arg == name) output = member;
-        if (output) {
+        std::span<const CaptureFormat> formats = CaptureFormats();
+        auto format = std::find_if(formats.begin(), formats.end(),
+                                   [&](const CaptureFormat& f) { return arg == f.Option; });
+        if (format != formats.end()) {
             if (value.empty()) UsageError(arg + " needs a file name (- for standard output)");
-            o.*output = value;
+            o.paths[size_t(format - formats.begin())] = value;
             continue;
         }
         long n = 0;
@@ -149,36 +147,34 @@ const char* Named(const std::string& path) {
     std::_Exit(1);
 }
 
-void NotWritten(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "cube-capture: %s not written: %s\n", Named(path), why.c_str());
+// An output asked for: its file's name, its format, and what writes it.
+struct Output {
+    std::string Path;
+    const CaptureFormat* Format;
+    std::unique_ptr<CaptureOutput> Writer;
+};
+
+// Every output is opened before the demo starts, so that a bad path stops the run before
+// anything else is written.
+std::vector<Output> OpenOutputs(const Options& options) {
+    std::vector<Output> outputs;
+    std::span<const CaptureFormat> formats = CaptureFormats();
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::string& path = options.paths[i];
+        if (path.empty()) continue;
+        Output& output = outputs.emplace_back(Output{path, &formats[i], formats[i].Make()});
+        std::string error;
+        if (!output.Writer->Open(path, options.enlargement, error)) OutputFailed(path, error);
+    }
+    return outputs;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    KeepStandardStreamsTaken();
-    Options options = Parse(argc, argv);
-    RemoveOutputTemporariesOnSignals();
-
-    // Every output is opened before the demo starts, so that a bad path stops the run before
-    // anything else is written.
-    OutputFile raw, text, png, textPng;
-    GifRecorder gif;
-    Y4mRecorder y4m;
-    std::string error;
-    const std::pair<const std::string&, OutputFile*> files[] = {{options.raw, &raw},
-                                                                {options.text, &text},
-                                                                {options.png, &png},
-                                                                {options.textPng, &textPng}};
-    for (auto [path, file] : files)
-        if (!path.empty() && !file->Open(path)) OutputFailed(path, file->Error());
-    if (!options.gif.empty() && !gif.Open(options.gif, options.enlargement, error))
-        OutputFailed(options.gif, error);
-    if (!options.y4m.empty() && !y4m.Open(options.y4m, options.enlargement, error))
-        OutputFailed(options.y4m, error);
-    // Two outputs into one file would leave only one of them, and into one stream would mix.
-    std::vector<const OutputFile*> opened = {&raw,     &text,         &png,
-                                             &textPng, &gif.Output(), &y4m.Output()};
+// Two outputs into one file would leave only one of them, and into one stream would mix: a
+// usage error. Returns whether one of them takes standard output, by "-" or by any other name
+// of its stream.
+bool RefuseSharedStreams(const std::vector<Output>& outputs) {
+    std::vector<const OutputFile*> opened;
+    for (const Output& output : outputs) opened.push_back(&output.Writer->File());
     for (size_t i = 0; i < opened.size(); ++i)
         for (size_t j = i + 1; j < opened.size(); ++j)
             if (opened[i]->SameStream(*opened[j])) {
@@ -186,19 +182,21 @@ int main(int argc, char** argv) {
                 const std::string &first = opened[i]->Path(), &second = opened[j]->Path();
                 if (first == "-" && second == "-")
                     UsageError("only one output can go to standard output");
-                const std::string& target = opened[i]->Target();
-                bool file = !target.empty() && target != "-" && target == opened[j]->Target();
+                bool file = opened[i]->SameFile(*opened[j]);
                 UsageError(first + " and " + second +
                            (file ? " are the same file" : " go into one stream"));
             }
-    // Standard output is taken by "-", and by any other name of its stream.
     OutputFile standardOutput;
     standardOutput.Open("-");
     bool standardOutputTaken = false;
     for (const OutputFile* file : opened) standardOutputTaken |= file->SameStream(standardOutput);
+    return standardOutputTaken;
+}
 
-    VirtualClock clock;
-    Machine pc(clock);
+// Runs the demo on the virtual clock, pressing its keys when asked, with every picture shown to
+// every output; the first failed write ends the run at once. Returns the demo's exit code.
+int RunDemo(Machine& pc, const Options& options, std::vector<Output>& outputs,
+            bool standardOutputTaken) {
     if (options.memory) pc.heap.SetCapacity(uint32_t(*options.memory));
     if (options.angles)
         for (uint8_t a : *options.angles) pc.random.Force(a);
@@ -213,63 +211,48 @@ int main(int argc, char** argv) {
         if (options.breakAt && pass == *options.breakAt) keyboard.RaiseBreak();
         if (pass == options.frames) keyboard.Push({0x01, 27});
     };
-    // The last presented frame with its colours, for --png.
-    std::optional<Picture> last;
     recorder.OnShow = [&](const Picture& picture) {
-        bool presented = picture.Graphics && picture.Fresh;
-        // The first failed write ends the run at once.
-        if (presented && raw.IsOpen() && !raw.Write(picture.Pixels.data(), picture.Pixels.size()))
-            OutputFailed(options.raw, raw.Error());
-        gif.Add(picture);
-        if (gif.Failed()) OutputFailed(options.gif, gif.Error());
-        y4m.Add(picture);
-        if (y4m.Failed()) OutputFailed(options.y4m, y4m.Error());
-        if (presented && png.IsOpen()) last = picture;
+        std::string error;
+        for (Output& output : outputs)
+            if (!output.Writer->Show(picture, error)) OutputFailed(output.Path, error);
     };
+    return Run(pc, MainProgram, recorder);
+}
 
-    int code = Run(pc, MainProgram, recorder);
-
-    if (raw.IsOpen() && !raw.Finish()) OutputFailed(options.raw, raw.Error());
-    // Without a mode 13h frame (error 203) the pictures and the video have nothing to show:
-    // nothing is written and the demo's exit code stands.
-    if (!options.gif.empty() && !gif.Close(error)) {
-        if (error != GifRecorder::NoFrame) OutputFailed(options.gif, error);
-        NotWritten(options.gif, error);
-    }
-    if (!options.y4m.empty() && !y4m.Close(error)) {
-        if (error != Y4mRecorder::NoFrame) OutputFailed(options.y4m, error);
-        NotWritten(options.y4m, error);
-    }
-    if (text.IsOpen()) {
-        std::string screen = TextScreen(pc);
-        if (!text.Write(screen.data(), screen.size()) || !text.Finish())
-            OutputFailed(options.text, text.Error());
-    }
-    error.clear();
-    if (png.IsOpen()) {
-        if (last) {
-            const Enlargement& e = options.enlargement;
-            std::vector<uint8_t> pixels = Enlarge(last->Pixels.data(), e);
-            if (!WriteIndexedPng(png, e.Width(), e.Height(), pixels.data(), ShownPalette(last->Dac),
-                                 error) ||
-                !png.Finish())
-                OutputFailed(options.png, error.empty() ? png.Error() : error);
-        } else {
-            png.Discard();
-            NotWritten(options.png, "no mode 13h frame was shown");
+// The streams are whole already and are put in place first; then the outputs made from the end
+// of the run. Without a mode 13h frame (error 203) the pictures and the video have nothing to
+// show: they write nothing, say so, and the demo's exit code stands.
+void CloseOutputs(const Machine& pc, std::vector<Output>& outputs) {
+    for (bool streamed : {true, false})
+        for (Output& output : outputs) {
+            if (output.Format->Streamed != streamed) continue;
+            std::string error;
+            switch (output.Writer->Close(pc, error)) {
+                case CaptureOutput::Closed::Written:
+                    break;
+                case CaptureOutput::Closed::NotWritten:
+                    std::fprintf(stderr, "cube-capture: %s not written: %s\n", Named(output.Path),
+                                 error.c_str());
+                    break;
+                case CaptureOutput::Closed::Failed:
+                    OutputFailed(output.Path, error);
+            }
         }
-    }
-    error.clear();
-    if (textPng.IsOpen()) {
-        // A still of the final screen, in the blink phase that shows the cursor.
-        Picture screen;
-        pc.vga.Snapshot(screen);
-        RgbImage image;
-        RenderPicture(screen, true, true, image);
-        if (!WriteRgbPng(textPng, image.Width, image.Height, image.Pixels.data(), error) ||
-            !textPng.Finish())
-            OutputFailed(options.textPng, error.empty() ? textPng.Error() : error);
-    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    KeepStandardStreamsTaken();
+    Options options = Parse(argc, argv);
+    RemoveOutputTemporariesOnSignals();
+    std::vector<Output> outputs = OpenOutputs(options);
+    bool standardOutputTaken = RefuseSharedStreams(outputs);
+
+    VirtualClock clock;
+    Machine pc(clock);
+    int code = RunDemo(pc, options, outputs, standardOutputTaken);
+    CloseOutputs(pc, outputs);
     // A report that could not be written is told; the exit status stays the demo's.
     DemoOutputWritten("cube-capture");
     return code;

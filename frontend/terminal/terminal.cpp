@@ -1,7 +1,9 @@
 // The terminal front end: the demo on the virtual PC in real time, drawn with chafa in the
-// terminal it was started from, with the terminal's keys as the PC's keyboard. The tty's state
-// is in terminal_tty.cpp, the writer thread in terminal_writer.cpp, the painting in
-// terminal_painter.cpp.
+// terminal it was started from, with the terminal's keys as the PC's keyboard. The terminal's
+// output and what it must be left as are in terminal_tty.cpp (its modes and job control in
+// frontend/tty), the writer thread in terminal_writer.cpp, the painting in terminal_painter.cpp.
+#include "frontend/terminal/terminal.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,16 +12,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/front_ends.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
 #include "frontend/terminal/terminal_choice.h"
 #include "frontend/terminal/terminal_keys.h"
 #include "frontend/terminal/terminal_painter.h"
-#include "frontend/terminal/terminal_signals.h"
 #include "frontend/terminal/terminal_tty.h"
 #include "frontend/terminal/terminal_writer.h"
+#include "frontend/tty/job_control.h"
+#include "frontend/tty/raw_modes.h"
 #include "port/front_end.h"
 #include "render/screen.h"
 #include "virtual_pc/machine.h"
@@ -67,7 +69,7 @@ class TerminalFrontEnd : public FrontEnd {
         char bytes[256];
         ssize_t n;
         // Keys are read only while the terminal is ours.
-        while (Tty.rawModes && (n = ReadKeys(bytes, sizeof bytes)) > 0)
+        while (InRawModes() && (n = ReadKeys(bytes, sizeof bytes)) > 0)
             keys_.Feed(bytes, size_t(n));
         for (Keystroke key : keys_.Take(Milliseconds())) {
             if (IsPauseKey(key)) {
@@ -88,7 +90,7 @@ class TerminalFrontEnd : public FrontEnd {
     // Paused: block on the keys, waking now and then for a signal another thread took. A stop
     // and continue meanwhile is seen by PollKeys, which follows.
     void WaitForKeys() override {
-        pollfd in{Tty.input, POLLIN, 0};
+        pollfd in{TtyInput, POLLIN, 0};
         poll(&in, 1, keys_.Holding() ? KeyDecoder::WaitTime : 100);
     }
 
@@ -108,9 +110,9 @@ class TerminalFrontEnd : public FrontEnd {
     // in the background, it is left to the shell (handing it back stops us again if it was still
     // ours) and taken once the shell brings us to the foreground, which needs no continue.
     void TakeUpAgain() {
-        awaitingForeground_ = tcgetpgrp(Tty.input) != getpgrp();
+        awaitingForeground_ = !InForeground();
         if (awaitingForeground_) {
-            if (Tty.rawModes) RestoreTerminal();
+            if (InRawModes()) RestoreTerminal();
         } else if (EnterRawModes()) {
             writer_.Retake();
         }
@@ -118,9 +120,9 @@ class TerminalFrontEnd : public FrontEnd {
 
     // A read that never waits, whatever modes the terminal was left in.
     static ssize_t ReadKeys(char* bytes, size_t size) {
-        pollfd ready{Tty.input, POLLIN, 0};
+        pollfd ready{TtyInput, POLLIN, 0};
         if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) return 0;
-        return read(Tty.input, bytes, size);
+        return read(TtyInput, bytes, size);
     }
 
     bool awaitingForeground_ = false;
@@ -132,13 +134,35 @@ class TerminalFrontEnd : public FrontEnd {
     Picture shown_;         // the latest picture, for screenshots
 };
 
-}  // namespace
-
+// The terminal that `cube` was started from: none when standard input or output is not one.
 bool TerminalAvailable() {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
-int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
+// The terminal's own options, and what they ask of it.
+constexpr OptionName Options[] = {{"--format", true}, {"--colors", true}};
+struct {
+    TerminalFormat Format = TerminalFormat::Detect;
+    TerminalColours Colours = TerminalColours::Detect;
+} Asked;
+
+bool TakeOption(const std::string& name, const std::string& value, std::string& why) {
+    if (name == "--format" && !ParseTerminalFormat(value, Asked.Format)) {
+        why = "--format takes symbols, sixel or kitty";
+        return false;
+    }
+    if (name == "--colors" && !ParseTerminalColours(value, Asked.Colours)) {
+        why = "--colors takes 16, 256 or full";
+        return false;
+    }
+    return true;
+}
+
+std::string Describe() {
+    return "In this terminal it would draw " + DescribeThisTerminal(environ) + ".";
+}
+
+int RunTerminal(ProgramEntry entry) {
     // TERM is read, and its type looked up in the terminal database, once for the whole run.
     const char* term = std::getenv("TERM");
     TerminalType type = LookUpTerminalType(term);
@@ -163,7 +187,7 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     {
         // A frame's few changed cells are less work than waking chafa's thread pool for them.
         chafa_set_n_threads(1);
-        TerminalSetup setup = SetUpTerminal(environ, type, options.Format, options.Colours);
+        TerminalSetup setup = SetUpTerminal(environ, type, Asked.Format, Asked.Colours);
         ChafaTermInfo* info = setup.Info;
         TtyOutput output;
         TerminalPainter painter(output, info, setup.Kind, MeasureTerminal());
@@ -183,3 +207,17 @@ int RunTerminal(const FrontEndOptions& options, ProgramEntry entry) {
     if (!standardOutput.empty()) WriteDemoOutput(stdout, standardOutput);
     return code;
 }
+
+}  // namespace
+
+const FrontEndEntry TerminalEntry{
+    .Option = "--terminal",
+    .Options = Options,
+    .Take = TakeOption,
+    .OptionsAreMine = "--format and --colors are for the terminal",
+    .Describe = Describe,
+    .Available = TerminalAvailable,
+    .Unavailable = "standard input and output are not a terminal",
+    .Missing = "no terminal",
+    .Run = RunTerminal,
+};

@@ -12,9 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/front_ends.h"
 #include "frontend/terminal/terminal_draw.h"
 #include "frontend/terminal/terminal_type.h"
+
+// The terminal's way of drawing and its colours, when the user overrides what was detected.
+enum class TerminalFormat { Detect, Symbols, Sixel, Kitty };
+enum class TerminalColours { Detect, Sixteen, Indexed256, Full };
 
 // Why a terminal of this type ($TERM, `type` as the terminal database has it) cannot be drawn on,
 // empty when it can: without a type its sequences are unknown, a dumb terminal has none, and one

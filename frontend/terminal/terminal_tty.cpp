@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-#include "frontend/terminal/terminal_signals.h"
+#include "frontend/tty/job_control.h"
+#include "frontend/tty/raw_modes.h"
 
 TerminalState Tty;
 std::atomic<bool> Resized{false};
@@ -73,10 +74,7 @@ void RestoreTerminal() {
         Tty.alternateScreen = 0;
         Tty.cursorHidden = 0;
     }
-    if (Tty.rawModes) {
-        tcsetattr(Tty.input, TCSANOW, &Tty.modes);
-        Tty.rawModes = 0;
-    }
+    LeaveRawModes();
 }
 
 void InstallTerminalSignals() {
@@ -90,23 +88,6 @@ void InstallTerminalSignals() {
 void RemoveTerminalSignals() {
     ReleaseEndingAndStopSignals();
     sigaction(SIGWINCH, &PreviousResize, nullptr);
-}
-
-bool EnterRawModes() {
-    // Taken again after a stop that did not give it back, the modes found are still those.
-    if (!Tty.rawModes && tcgetattr(Tty.input, &Tty.modes) != 0) return false;
-    termios raw = Tty.modes;
-    raw.c_iflag &=
-        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    Tty.rawModes = 1;
-    // Started in the background, the change stops us (SIGTTOU) until the shell brings us to the
-    // foreground; then it is tried again.
-    while (tcsetattr(Tty.input, TCSANOW, &raw) != 0)
-        if (errno != EINTR) return false;
-    return true;
 }
 
 TerminalSize MeasureTerminal() {

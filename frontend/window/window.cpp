@@ -1,5 +1,7 @@
 // The window front end: the virtual PC on the real clock, its pictures shown in an SDL window
 // as a VGA monitor would show them, the window's keys fed to its keyboard.
+#include "frontend/window/window.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -14,14 +16,13 @@
 #include <thread>
 #include <type_traits>
 
-#include "frontend/front_ends.h"
+#include "frontend/pixels/presentation.h"
 #include "frontend/screenshot.h"
 #include "frontend/signals.h"
 #include "frontend/standard_streams.h"
 #include "frontend/window/window_keys.h"
 #include "frontend/window/window_lost_display.h"
 #include "frontend/window/window_picture_relay.h"
-#include "frontend/window/window_presentation.h"
 #include "frontend/window/window_wayland_surface.h"
 #include "port/front_end.h"
 #include "virtual_pc/machine.h"
@@ -97,6 +98,10 @@ std::optional<PixelFormat> FormatOf(Uint32 format) {
     return pixel;
 }
 
+SDL_Rect ToSdl(const PixelRect& rect) {
+    return {rect.X, rect.Y, rect.Width, rect.Height};
+}
+
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
         case SDLK_LSHIFT:
@@ -139,11 +144,13 @@ class Window : public FrontEnd {
                 --scale;
             w = Across * scale, h = Down * scale;
             if (w > usable.w || h > usable.h - frame) {
-                SDL_Rect fit = PictureArea(usable.w, std::max(usable.h - frame, Down / 2));
-                w = fit.w, h = fit.h;
+                PixelRect fit = PictureArea(usable.w, std::max(usable.h - frame, Down / 2));
+                w = fit.Width, h = fit.Height;
             }
         }
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Hidden until the way to present is chosen: trying a GL renderer makes SDL 3 (under
+        // sdl2-compat) make the window again, which would otherwise flash up and go.
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
         if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ =
             SDL_CreateWindow("cube", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -173,8 +180,9 @@ class Window : public FrontEnd {
         }
         if (!renderer_ && !surfaceFormat_) return false;
         // Only a texture needs the 32-bit frame kept up to date with every picture.
-        presentation_ = std::make_unique<WindowPresentation>(
+        presentation_ = std::make_unique<Presentation>(
             renderer_ ? *FormatOf(SDL_PIXELFORMAT_RGB888) : *surfaceFormat_, renderer_ != nullptr);
+        SDL_ShowWindow(window_);
         SDL_StartTextInput();
         return true;
     }
@@ -353,17 +361,20 @@ class Window : public FrontEnd {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const std::vector<SDL_Rect>& written = presentation_->Paint(
+        const std::vector<PixelRect>& written = presentation_->Paint(
             {static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch},
             whole);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        written_.clear();
+        for (const PixelRect& rect : written) written_.push_back(ToSdl(rect));
         if (whole)
             SDL_UpdateWindowSurface(window_);
-        else if (!written.empty())
-            SDL_UpdateWindowSurfaceRects(window_, written.data(), int(written.size()));
+        else if (!written_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, written_.data(), int(written_.size()));
     }
 
-    void PresentThroughRenderer(const SDL_Rect& changed) {
+    void PresentThroughRenderer(const PixelRect& part) {
+        const SDL_Rect changed = ToSdl(part);
         const Frame32& frame = presentation_->Frame();
         if (!texture_ || textureWidth_ != frame.Width || textureHeight_ != frame.Height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -379,7 +390,7 @@ class Window : public FrontEnd {
         }
         int width, height;
         if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-        SDL_Rect area = PictureArea(width, height);
+        const SDL_Rect area = ToSdl(PictureArea(width, height));
         // Borders only need clearing when the picture leaves some.
         if (area.w != width || area.h != height) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -407,7 +418,8 @@ class Window : public FrontEnd {
     int textureWidth_ = 0, textureHeight_ = 0;
     std::optional<PixelFormat> surfaceFormat_;  // the window's surface, when it is painted
     std::unique_ptr<WaylandSurface> wayland_;   // that surface on Wayland
-    std::unique_ptr<WindowPresentation> presentation_;
+    std::unique_ptr<Presentation> presentation_;
+    std::vector<SDL_Rect> written_;  // the parts of the surface painted, for SDL
     bool vsync_ = false;
 };
 
@@ -436,8 +448,6 @@ int RunPaced(Machine& pc, ProgramEntry entry, Window& window) {
     return code;
 }
 
-}  // namespace
-
 // The video subsystem stays up once it has come up, so the window opens on the very display
 // that was found here.
 bool WindowAvailable() {
@@ -445,7 +455,20 @@ bool WindowAvailable() {
     return available;
 }
 
-int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
+// The window's own options, and what they ask of it.
+constexpr OptionName Options[] = {{"--fullscreen"}, {"--vsync"}};
+struct {
+    bool Fullscreen = false;
+    bool Vsync = false;  // presents in step with the display's refresh
+} Asked;
+
+bool TakeOption(const std::string& name, const std::string&, std::string&) {
+    if (name == "--fullscreen") Asked.Fullscreen = true;
+    if (name == "--vsync") Asked.Vsync = true;
+    return true;
+}
+
+int RunWindow(ProgramEntry entry) {
     if (!InitVideo()) {
         std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
         return 1;
@@ -456,14 +479,14 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
         RealClock clock;
         Machine pc(clock);
         Window window;
-        if (!window.Open(options.Fullscreen, options.Vsync)) {
+        if (!window.Open(Asked.Fullscreen, Asked.Vsync)) {
             std::fprintf(stderr, "cube: cannot open a window: %s\n", SDL_GetError());
             SDL_Quit();
-            return NoWindow;
+            return NotStarted;
         }
         SetLostDisplayStatus(255);
         WatchForLostDisplay(window.Handle());
-        if (options.Vsync && !window.Vsync())
+        if (Asked.Vsync && !window.Vsync())
             std::fputs(
                 "cube: --vsync: nothing here waits for the display's refresh (nothing does without "
                 "a graphics processor); pictures follow the demo's own refresh\n",
@@ -473,3 +496,17 @@ int RunWindow(const FrontEndOptions& options, ProgramEntry entry) {
     SDL_Quit();
     return code;
 }
+
+}  // namespace
+
+const FrontEndEntry WindowEntry{
+    .Option = "--window",
+    .Options = Options,
+    .Take = TakeOption,
+    .OptionsAreMine = "--fullscreen and --vsync are for the window, not the terminal",
+    .Describe = nullptr,
+    .Available = WindowAvailable,
+    .Unavailable = "no display to open a window on",
+    .Missing = "no display",
+    .Run = RunWindow,
+};

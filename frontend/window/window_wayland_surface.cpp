@@ -20,7 +20,7 @@ struct Buffer {
     size_t Bytes = 0;
     int Width = 0, Height = 0;
     bool Busy = false;
-    std::vector<SDL_Rect> Behind;  // painted since this buffer was last brought up to date
+    std::vector<PixelRect> Behind;  // painted since this buffer was last brought up to date
     bool WhollyBehind = true;
 };
 
@@ -141,20 +141,24 @@ std::unique_ptr<WaylandSurface> WaylandSurface::Open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return Open(info.info.wl.display, info.info.wl.surface);
+}
+
+std::unique_ptr<WaylandSurface> WaylandSurface::Open(wl_display* display, wl_surface* window) {
     std::unique_ptr<WaylandSurface> surface(new WaylandSurface);
     surface->state_ = std::make_unique<State>();
     State& state = *surface->state_;
-    state.Display = info.info.wl.display;
+    state.Display = display;
     state.Queue = wl_display_create_queue(state.Display);
-    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(state.Display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), state.Queue);
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_proxy_wrapper_destroy(display);
+    auto* ours = static_cast<wl_display*>(wl_proxy_create_wrapper(state.Display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(ours), state.Queue);
+    wl_registry* registry = wl_display_get_registry(ours);
+    wl_proxy_wrapper_destroy(ours);
     wl_registry_add_listener(registry, &RegistryListener, &state.Shm);
     wl_display_roundtrip_queue(state.Display, state.Queue);
     wl_registry_destroy(registry);
     if (!state.Shm) return nullptr;
-    state.Surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(info.info.wl.surface));
+    state.Surface = static_cast<wl_surface*>(wl_proxy_create_wrapper(window));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(state.Surface), state.Queue);
     return surface;
 }
@@ -176,7 +180,7 @@ Surface WaylandSurface::Memory() {
     return {reinterpret_cast<uint8_t*>(memory_.data()), width_, height_, width_ * 4};
 }
 
-void WaylandSurface::Commit(const std::vector<SDL_Rect>& painted, bool whole, bool paced) {
+void WaylandSurface::Commit(const std::vector<PixelRect>& painted, bool whole, bool paced) {
     State& state = *state_;
     wholeDamage_ = wholeDamage_ || whole || damage_.size() + painted.size() > ManyRects;
     if (!wholeDamage_) damage_.insert(damage_.end(), painted.begin(), painted.end());
@@ -192,11 +196,11 @@ void WaylandSurface::Commit(const std::vector<SDL_Rect>& painted, bool whole, bo
     Buffer* buffer = state.Free(width_, height_);
     if (!buffer) return;  // the damage waits for the next commit
     // Brings the buffer up to date from memory: all of it, or what was painted since it was.
-    std::vector<SDL_Rect> all{{0, 0, width_, height_}};
-    for (const SDL_Rect& rect : buffer->WhollyBehind ? all : buffer->Behind)
-        for (int y = rect.y; y < rect.y + rect.h; ++y)
-            std::memcpy(buffer->Pixels + size_t(y) * width_ + rect.x,
-                        memory_.data() + size_t(y) * width_ + rect.x, size_t(rect.w) * 4);
+    std::vector<PixelRect> all{{0, 0, width_, height_}};
+    for (const PixelRect& rect : buffer->WhollyBehind ? all : buffer->Behind)
+        for (int y = rect.Y; y < rect.Y + rect.Height; ++y)
+            std::memcpy(buffer->Pixels + size_t(y) * width_ + rect.X,
+                        memory_.data() + size_t(y) * width_ + rect.X, size_t(rect.Width) * 4);
     buffer->Behind.clear();
     buffer->WhollyBehind = false;
     wl_surface_attach(state.Surface, buffer->Handle, 0, 0);
@@ -204,8 +208,8 @@ void WaylandSurface::Commit(const std::vector<SDL_Rect>& painted, bool whole, bo
     if (wholeDamage_ || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(state.Surface)) < 4)
         wl_surface_damage(state.Surface, 0, 0, INT32_MAX, INT32_MAX);
     else
-        for (const SDL_Rect& rect : damage_)
-            wl_surface_damage_buffer(state.Surface, rect.x, rect.y, rect.w, rect.h);
+        for (const PixelRect& rect : damage_)
+            wl_surface_damage_buffer(state.Surface, rect.X, rect.Y, rect.Width, rect.Height);
     if (paced) {
         if (state.Frame) wl_callback_destroy(state.Frame);
         state.Frame = wl_surface_frame(state.Surface);

@@ -9,13 +9,18 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/window/window_presentation.h"
+#include "frontend/pixels/presentation.h"
+
+struct wl_display;
+struct wl_surface;
 
 class WaylandSurface {
   public:
     // The surface of a window on a Wayland display, or null elsewhere (or if the compositor
     // offers no shared memory).
     static std::unique_ptr<WaylandSurface> Open(SDL_Window* window);
+    // The same for a surface of that display, whose events someone else reads (SDL does).
+    static std::unique_ptr<WaylandSurface> Open(wl_display* display, wl_surface* surface);
     ~WaylandSurface();
 
     // The pixels' layout (32 bits, no alpha).
@@ -29,7 +34,7 @@ class WaylandSurface {
     // Hands what was painted since the last call to the compositor. Paced: first waits (a
     // little, at most) until the compositor wants the next picture, as it does at each of the
     // display's refreshes.
-    void Commit(const std::vector<SDL_Rect>& painted, bool whole, bool paced);
+    void Commit(const std::vector<PixelRect>& painted, bool whole, bool paced);
     // Painted parts not yet with the compositor: all buffers were in its hands last time.
     bool Behind() const { return !damage_.empty() || wholeDamage_; }
 
@@ -40,6 +45,6 @@ class WaylandSurface {
     std::unique_ptr<State> state_;
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> memory_;
-    std::vector<SDL_Rect> damage_;  // painted since the last commit
+    std::vector<PixelRect> damage_;  // painted since the last commit
     bool wholeDamage_ = false;
 };

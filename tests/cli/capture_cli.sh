@@ -9,7 +9,7 @@ err=$log/err
 cd "$dir" || exit 1
 fail() { echo "FAIL: $*"; exit 1; }
 run() { timeout 20 "$capture" "$@"; }
-outputs=(raw text png gif y4m text-png)
+outputs=(raw text png gif y4m webp text-png)
 
 run --frames 3 --raw f.bin --text t.txt || fail "normal run exited $?"
 [ "$(stat -c %s f.bin)" -eq 192000 ] || fail "3 frames are not 192000 bytes"
@@ -36,6 +36,7 @@ rm -f start?.bin
 
 # Usage errors: exit 2, and nothing made, emptied or replaced.
 echo earlier > keep
+ln keep hardlink && ln -s keep symlink
 before=$(ls -lA --time-style=+%s.%N)
 # Each case with the line that says why; both programs read options by one rule (--name VALUE
 # or --name=VALUE, a value given once), and a range error names both limits.
@@ -55,17 +56,28 @@ usage_cases=(
   "--frames 3 --frames=4|--frames is given twice"
   "--png a.png --png b.png|--png is given twice"
   "--raw=a.raw --text t --raw b.raw|--raw is given twice"
+  "--aspect --aspect|--aspect is given twice"
+  "--help --help|--help is given twice"
+  "--help --bogus|unknown option --bogus"
+  "--version --frames 0|--frames takes a whole number from 1 to 100000000"
+  "--help --png a.png --scale 0|--scale takes a whole number from 1 to 16"
   "--raw ''|--raw needs a file name (- for standard output)"
   "--text=|--text needs a file name (- for standard output)"
   "--png ''|--png needs a file name (- for standard output)"
   "--gif ''|--gif needs a file name (- for standard output)"
   "--y4m ''|--y4m needs a file name (- for standard output)"
+  "--webp=|--webp needs a file name (- for standard output)"
   "--text-png ''|--text-png needs a file name (- for standard output)"
   "--raw - --gif -|only one output can go to standard output"
   "--y4m - --png -|only one output can go to standard output"
+  "--webp - --text -|only one output can go to standard output"
   "--raw keep --y4m keep|keep and keep are the same file"
   "--text keep --png ./keep|keep and ./keep are the same file"
   "--gif keep --text-png $dir/keep|$dir/keep and keep are the same file"
+  "--webp keep --y4m ./keep|./keep and keep are the same file"
+  "--png keep --gif hardlink|keep and hardlink are the same file"
+  "--raw symlink --text keep|symlink and keep are the same file"
+  "--y4m hardlink --text-png symlink|symlink and hardlink are the same file"
 )
 for entry in "${usage_cases[@]}"; do
   case=${entry%%|*} why=${entry#*|}
@@ -124,17 +136,22 @@ done
 # The demo's own end decides the exit status. With error 203 there is no frame: the pictures
 # and the video write nothing and keep what was there; the frames (none) and the screens are
 # written.
-for opt in png gif y4m; do echo earlier > "old.$opt"; done
-run --memory 1000 --png old.png --gif old.gif --y4m old.y4m --raw none.raw --text none.txt \
-  >/dev/null 2>"$err"; code=$?
+for opt in png gif y4m webp; do echo earlier > "old.$opt"; done
+run --memory 1000 --png old.png --gif old.gif --y4m old.y4m --webp old.webp --raw none.raw \
+  --text none.txt >/dev/null 2>"$err"; code=$?
 [ $code -eq 203 ] || fail "pictures with error 203 exited $code"
-for opt in png gif y4m; do
+for opt in png gif y4m webp; do
   [ "$(cat "old.$opt")" = earlier ] || fail "error 203 replaced the earlier $opt"
   grep -qx "cube-capture: old.$opt not written: no mode 13h frame was shown" "$err" ||
     fail "no word about $opt: $(cat "$err")"
 done
 [ -f none.raw ] && [ ! -s none.raw ] && [ "$(wc -l < none.txt)" -eq 25 ] ||
   fail "error 203 did not write the frames and the screen"
+# Nor a byte into standard output, which cannot be discarded as a file can.
+for opt in png gif y4m webp; do
+  run --memory 1000 "--$opt" - 2>/dev/null > out
+  [ ! -s out ] || fail "--$opt - with error 203 wrote: $(od -c out | head -2)"
+done
 
 # A finished output replaces an earlier file whole, with that file's permissions, through a
 # symbolic link into the file it names; no temporary file is left. (604, since 600 is what the

@@ -1,12 +1,14 @@
 // The capture tool's pictures and video from the outside, each decoded again and set against
 // the frames of the same run's --raw: the PNG is the last frame, the GIF every second one, the
-// video every one, each at the size and shape asked for and in the colours of the demo's palette.
+// video and the WebP every one, each at the size and shape asked for and in the colours of the
+// demo's palette.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "tests/support/png_decode.h"
+#include "tests/support/support.h"
 #include "tests/support/video_decode.h"
+#include "tests/support/webp_decode.h"
 
 namespace {
 
@@ -40,7 +44,7 @@ void PrintTo(const Shape& s, std::ostream* os) {
 
 struct Outputs {
     std::vector<uint8_t> Raw;
-    std::string Png, Gif, Y4m;
+    std::string Png, Gif, Y4m, Webp;
 };
 
 std::string Slurp(const std::string& path) {
@@ -52,11 +56,12 @@ std::string Slurp(const std::string& path) {
 Outputs Capture(Shape shape) {
     std::string base = testing::TempDir() + "outputs-" + std::to_string(getpid()) + "-" +
                        std::to_string(shape.Scale) + (shape.Aspect ? "a" : "");
-    Outputs run{{}, base + ".png", base + ".gif", base + ".y4m"};
+    Outputs run{{}, base + ".png", base + ".gif", base + ".y4m", base + ".webp"};
     std::string command = "timeout 60 '" CUBE_CAPTURE "' --angles 10,20,30 --frames " +
                           std::to_string(Frames) + " --scale " + std::to_string(shape.Scale) +
                           (shape.Aspect ? " --aspect" : "") + " --raw '" + base + ".raw' --png '" +
-                          run.Png + "' --gif '" + run.Gif + "' --y4m '" + run.Y4m + "'";
+                          run.Png + "' --gif '" + run.Gif + "' --y4m '" + run.Y4m + "' --webp '" +
+                          run.Webp + "'";
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::string raw = Slurp(base + ".raw");
@@ -68,7 +73,8 @@ Outputs Capture(Shape shape) {
 }
 
 void Remove(const Outputs& run) {
-    for (const std::string* path : {&run.Png, &run.Gif, &run.Y4m}) std::remove(path->c_str());
+    for (const std::string* path : {&run.Png, &run.Gif, &run.Y4m, &run.Webp})
+        std::remove(path->c_str());
 }
 
 // The RGB picture of raw frame n (from 0) through a palette, at the shape's size.
@@ -120,13 +126,11 @@ class CaptureOutputs : public testing::TestWithParam<Shape> {
 TEST_P(CaptureOutputs, PngIsTheLastFrameInTheDemosPalette) {
     EXPECT_EQ(png.Width, shape.PictureWidth());
     ASSERT_EQ(png.Height, shape.PictureHeight());
-    // The face ramp, each six-bit component widened to eight: red 4i, blue 63 - 4i.
-    auto widen = [](int c) { return (c & 63) << 2 | (c & 63) >> 4; };
-    for (int i = 1; i <= 16; ++i) {
-        std::vector<uint8_t> expected = {uint8_t(widen(4 * i)), 0, uint8_t(widen(63 - 4 * i))};
-        EXPECT_EQ(std::vector<uint8_t>(&png.Palette[i * 3], &png.Palette[i * 3 + 3]), expected)
-            << i;
-    }
+    // The DAC as the demo leaves it (its face ramp over mode 13h's colours), each six-bit
+    // component widened to eight.
+    auto widen = [](int c) { return uint8_t(c << 2 | c >> 4); };
+    const std::array<uint8_t, 768> dac = DemoPalette();
+    for (size_t i = 0; i < dac.size(); ++i) EXPECT_EQ(png.Palette[i], widen(dac[i])) << i / 3;
     std::vector<uint8_t> rgb;
     for (uint8_t i : png.Indices)
         rgb.insert(rgb.end(), &png.Palette[i * 3], &png.Palette[i * 3 + 3]);
@@ -171,6 +175,23 @@ TEST_P(CaptureOutputs, VideoHasEveryFrameInTheDemosColours) {
         EXPECT_LE(LargestDifference(Bt709ToRgb(video.Frames[k]), Shown(run, k, png.Palette, shape)),
                   2)
             << "video frame " << k;
+}
+
+// Every frame, losslessly, each from its refresh to the next to the millisecond (a refresh is
+// 800 x 449 dots of 25.175 MHz), looping for ever.
+TEST_P(CaptureOutputs, WebpShowsEveryFrameAtTheDisplaysSpeed) {
+    DecodedWebp webp = ReadWebp(run.Webp);
+    ASSERT_TRUE(webp.Read);
+    EXPECT_EQ(webp.Width, shape.PictureWidth());
+    ASSERT_EQ(webp.Height, shape.PictureHeight());
+    EXPECT_EQ(webp.LoopCount, 0u);
+    ASSERT_EQ(webp.Frames.size(), size_t(Frames));
+    for (int k = 0; k < Frames; ++k) {
+        EXPECT_TRUE(webp.Frames[k].Rgb == Shown(run, k, png.Palette, shape)) << "WebP frame " << k;
+        EXPECT_TRUE(webp.Frames[k].Opaque) << k;
+        int64_t next = (k + 1) * 800 * 449 * int64_t(1'000'000'000) / 25'175'000;  // ns
+        EXPECT_LE(std::abs(webp.Frames[k].End * int64_t(1'000'000) - next), 500'000) << k;
+    }
 }
 
 // The final screen as the window draws it: the credits, the same whatever the start angles and

@@ -42,6 +42,19 @@ usage "--format takes symbols, sixel or kitty" --format bogus
 usage "--format takes symbols, sixel or kitty" --format=Sixel
 usage "--format is given twice" --format sixel --format=kitty
 usage "--window takes no value" --window=yes
+# Every option at most once, those without a value too.
+for option in --window --terminal --fullscreen --vsync --help --version; do
+    usage "$option is given twice" $option $option
+done
+# A mistake anywhere on the line is found, before or after --help or --version.
+for shown in --help --version; do
+    usage "unknown option --bogus" $shown --bogus
+    usage "unknown option --bogus" --bogus $shown
+    usage "--format takes symbols, sixel or kitty" $shown --format bogus
+    usage "--window and --terminal cannot go together" --window $shown --terminal
+    usage "--fullscreen and --vsync are for the window, not the terminal" --terminal --vsync $shown
+    check 0 --window $shown --fullscreen
+done
 usage "--colors takes 16, 256 or full" --colors 8
 usage "--colors takes 16, 256 or full" --colors=
 usage "--format and --colors are for the terminal" --window --format symbols
@@ -84,6 +97,10 @@ help_says TERM=vt100 COLORTERM=truecolor -- "draw symbols without colours (TERM=
 help_says TERM=vt52 -- "draw nothing: TERM=vt52 places its cursor otherwise than ANSI terminals"
 help_says TERM=xterm-kitty -- "draw kitty images (TERM=xterm-kitty)"
 help_says TERM=mlterm -- "draw sixel images"
+# Images where TERM names the terminal, as the README says, over SSH too; and where a variable
+# the terminal sets does (the kind depends on chafa's version).
+help_says TERM=foot -- "draw sixel images"
+help_says TERM=xterm-256color TERM_PROGRAM=WezTerm -- "draw [a-z]* images"
 help_says TERM=xterm-kitty COLORTERM=truecolor TMUX=/tmp/tmux-0/default,1,0 -- "draw symbols in full colour (TERM=xterm-kitty, inside tmux)"
 help_says TERM=dumb -- "draw nothing: TERM is unset or dumb"
 help_says TERM=xterm -- "Escape ends the demo"
@@ -96,4 +113,22 @@ if ! timeout 10 env $env "$cube" --fullscreen </dev/null 2>&1 >/dev/null | grep 
     echo "FAIL: cube --fullscreen without a display does not say so"
     failed=1
 fi
+# Without a display or a terminal either: what is missing for the front end asked for, or for
+# each of them in their order when none is.
+cannot() {  # cannot 'WHY' ARGS...: exit status 1, and that one line on stderr
+    local why=$1
+    shift
+    local said status
+    said=$(timeout 10 env $env "$cube" "$@" </dev/null 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" != 1 ] || [ "$said" != "cube: $why" ]; then
+        echo "FAIL: cube $*: exit status $status, said '$said', not 1 and 'cube: $why'"
+        failed=1
+    fi
+}
+cannot "no display and no terminal to show the demo in"
+cannot "no display to open a window on" --window
+cannot "no display to open a window on" --vsync
+cannot "standard input and output are not a terminal" --terminal
+cannot "standard input and output are not a terminal" --colors 256
 exit $failed

@@ -16,6 +16,8 @@
 #            discarded, "^C" and a line end written, the display left in mode 13h
 #   shown    CUBE.COM itself: the frames it shows against cube-capture --raw from its start
 #   wrap     additions that wrap past 255, by runs and faces, byte for byte as on the virtual PC
+#   overlap  writes through other segments that overlap the surface or the screen the memory
+#            operations know: forgotten, so that the next clear and copy leave all of both 0
 #   config   the settings of `make run-dos` (platform/dos/dosbox.conf), in a window under Xvfb: all
 #            valid, the picture 960 x 720 and sharp, and the demo's loop holds 70 frames a second
 #            there from the start with the heaviest frame
@@ -357,6 +359,28 @@ sys.exit(d != bytes(want))
 PY
   cmp "$work/case.bin" "$work/c/CASE.BIN" || fail "the case differs from the virtual PC's"
   cmp "$work/pattern.bin" "$work/c/PATTERN.BIN" || fail "the pattern differs from the virtual PC's"
+  ;;
+
+overlap)
+  { echo "@echo off"
+    echo "OVERLAP OVERLAP.TXT"
+    record overlap
+  } >"$bat"
+  run
+  expect_exit overlap 0 "OVERLAP"
+  # Each write's name, then the first byte of the surface and of the screen left other than 0.
+  expected="add 65535 65535
+add-row 65535 65535
+fill 65535 65535
+move 65535 65535
+fill-below 65535 65535
+add-past-end 65535 65535
+add-screen 65535 65535
+fill-screen 65535 65535
+move-screen 65535 65535"
+  actual=$(tr -d '\r' < "$work/c/OVERLAP.TXT" 2>/dev/null || true)
+  [ "$actual" = "$expected" ] || fail "a write that overlaps the surface or the screen was not forgotten:
+$(diff <(echo "$expected") <(echo "$actual"))"
   ;;
 
 config)

@@ -35,16 +35,26 @@ trap cleanup EXIT
 known=$(dpkg-query -W -f='${db:Status-Abbrev}' cube 2>/dev/null)
 [ -z "$known" ] || { echo "SKIP: dpkg already knows a package cube ($known): left alone"; exit 77; }
 
-timeout 120 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dir" > "$dir/cpack.log" 2>&1 ||
-  { cat "$dir/cpack.log"; fail "cpack exited non-zero"; }
-deb=$(ls "$dir"/cube_"$version"_*.deb 2>/dev/null)
-[ -f "$deb" ] || fail "no cube_${version}_*.deb made: $(ls "$dir")"
+# Made as usual (umask 022), and by someone whose umask keeps everything to themselves (077).
+for mask in 022 077; do
+  (umask $mask && timeout 120 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dir/$mask") \
+    > "$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; fail "cpack under umask $mask exited non-zero"; }
+done
+deb=$(ls "$dir"/022/cube_"$version"_*.deb 2>/dev/null)
+[ -f "$deb" ] || fail "no cube_${version}_*.deb made: $(ls "$dir/022")"
+# Whatever the umask, the same package: folders 0755 and files 0644 or 0755 (as lintian wants,
+# and users need to read them).
+contents() { dpkg-deb -c "$1" | awk '{ print $1, $2, $NF }'; }
+private=$(ls "$dir"/077/cube_"$version"_*.deb)
+[ "$(contents "$private")" = "$(contents "$deb")" ] || fail "made under umask 077 the package differs:
+$(diff <(contents "$deb") <(contents "$private"))"
 
 # The dependencies were worked out from the programs' libraries: each depended on is the package
 # that holds one of them here (their names differ between releases, as with libchafa0t64).
 depends=$(dpkg-deb -f "$deb" Depends)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for so in libSDL2-2.0.so.0 libchafa.so.0 libtermkey.so.1 libpng16.so.16 libgif.so.7 libc.so.6; do
+for so in libSDL2-2.0.so.0 libchafa.so.0 libtermkey.so.1 libpng16.so.16 libgif.so.7 \
+  libwebpmux.so.3 libwebp.so.7 libc.so.6; do
   owner=$(dpkg -S "*/$multiarch/$so" 2>/dev/null | head -1)
   [ -n "$owner" ] || fail "no package holds $so"
   lib=${owner%%:*}
@@ -55,6 +65,9 @@ done
 command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps installs it)"
 timeout 300 lintian -i -I --pedantic "$deb" > "$dir/lintian.log" 2>&1
 tags=$(grep -E '^[EWIPX]: ' "$dir/lintian.log")
+timeout 300 lintian -i -I --pedantic "$private" > "$dir/lintian-077.log" 2>&1
+[ "$(grep -E '^[EWIPX]: ' "$dir/lintian-077.log")" = "$tags" ] ||
+  fail "lintian on the package made under umask 077: $(grep -E '^[EWIPX]: ' "$dir/lintian-077.log")"
 serious=$(grep -E '^[EW]: ' <<< "$tags")
 [ -z "$serious" ] || fail "lintian: $serious"
 while read -r _ _ tag _; do

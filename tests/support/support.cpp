@@ -1,6 +1,7 @@
 #include "tests/support/support.h"
 
 #include "platform/platform.h"
+#include "program/display/display.h"
 #include "program/driver/driver.h"
 
 namespace {
@@ -36,4 +37,13 @@ DemoShown ShowDemo(int frames, std::array<uint8_t, 3> angles) {
     shown.code = t.RunDemo();
     t.pc.vga.Snapshot(shown.credits);
     return shown;
+}
+
+std::array<uint8_t, 768> DemoPalette() {
+    TestPc t;
+    t.Run([] {
+        SetVideoMode(0x13);
+        LoadFacePalette();
+    });
+    return t.pc.vga.Dac();
 }

@@ -26,3 +26,7 @@ struct DemoShown {
     int code = -1;
 };
 DemoShown ShowDemo(int frames, std::array<uint8_t, 3> angles = {40, 20, 10});
+
+// The DAC as the demo leaves it for its frames: mode 13h's colours with the face ramp that the
+// program's own LoadFacePalette sets over them; six bits a component.
+std::array<uint8_t, 768> DemoPalette();

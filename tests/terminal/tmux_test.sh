@@ -29,6 +29,7 @@ start() {
     rm -f "$dir"/{before,after,status,pid,stderr}
     cat > "$dir/run.sh" <<EOF
 ulimit -c 0
+${limit:+ulimit -f $limit}
 cd "$dir"
 stty -a > "$dir/before"
 sh -c 'echo \$\$ > "$dir/pid"; exec env $* "$cube" ${choice---terminal}' 2> "$dir/stderr"
@@ -195,6 +196,19 @@ for name in $(sed -n 's/^cube: screenshot //p' "$dir/stderr"); do
     rm -f "$shot"
 done
 t kill-session -t shot
+# Under a file size limit (2 KB) the screenshot cannot be saved: one line says so, the demo goes
+# on (the limit's signal, SIGXFSZ, is only the write's failure), and nothing is left behind.
+limit=2 start shotlimit
+within 10 picture_shown || fail "screenshot under a limit: no picture appeared"
+t send-keys -t shotlimit C-p
+sleep 1
+ended && fail "a screenshot under a file size limit ended the demo with $(status)"
+moves_then_escape_ends "screenshot under a limit"
+[ "$(cat "$dir/stderr")" = "$(grep -x 'cube: cannot save the screenshot cube-[0-9-]*\.png: File too large' "$dir/stderr")" ] &&
+    [ "$(wc -l < "$dir/stderr")" = 1 ] || fail "screenshot under a limit: said: $(cat "$dir/stderr")"
+left=$(cd "$dir" && ls -A | grep -E 'cube-|\.png')
+[ -z "$left" ] || fail "screenshot under a limit: left behind: $left"
+t kill-session -t shotlimit
 
 # Every signal that would end the process: the break signals end the demo with 255, the others
 # as they would have (the shell's 128 + the signal's number); the terminal is left as it was each

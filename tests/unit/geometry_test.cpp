@@ -276,6 +276,47 @@ TEST_F(DrawObjectFaces, TheWidestEdgeOfAllAt1_32_62) {
     Check({1, 32, 62}, 2, {{{{205, 99}, {113, 100}, {125, 151}, {198, 150}}}});
 }
 
+// After DrawObject every one of the 72 values of RotatedVertices is its entry loaded and rotated
+// on its own, also where an entry takes an earlier equal one's values: for the cube, for a model
+// whose entries all differ (none may take another's), and for one where only some still match.
+TEST(DrawObject, RotatedVerticesHoldEachEntryRotatedOnItsOwn) {
+    Model cube, distinct, some;
+    std::memcpy(cube, CubeModel, sizeof cube);
+    std::memcpy(distinct, CubeModel, sizeof distinct);
+    std::memcpy(some, CubeModel, sizeof some);
+    for (int e = 0; e < 24; ++e)
+        distinct[e * 3 + 2] = int16_t(distinct[e * 3 + 2] + e);           // z: each entry its own
+    for (int e = 8; e < 12; ++e) some[e * 3] = int16_t(some[e * 3] + 3);  // face 3's corners
+    const std::pair<const char*, const Model*> models[] = {
+        {"the cube", &cube}, {"all entries distinct", &distinct}, {"face 3 moved", &some}};
+    const std::array<uint8_t, 3> angles[] = {{0, 0, 0}, {1, 32, 62}, {40, 20, 10}, {200, 97, 133}};
+    for (auto [name, model] : models) {
+        for (auto a : angles) {
+            TestPc t;
+            std::array<int16_t, ModelSize> drawn{}, alone{};
+            t.Run([&] {
+                BuildSineTable();
+                CameraZ = -350;
+                SetAngles(a[0], a[1], a[2]);
+                FillWords(0x2000, 0, 32000);
+                DrawObject(*model, 0x2000, 160, 100);
+                std::memcpy(drawn.data(), RotatedVertices, sizeof RotatedVertices);
+                for (int16_t face = 1; face <= 6; ++face)
+                    for (int16_t vertex = 1; vertex <= 4; ++vertex) {
+                        LoadVertex(*model, face, vertex);
+                        RotateVertex();
+                        int at = ((face - 1) * 4 + vertex - 1) * 3;
+                        alone[size_t(at)] = VertexX;
+                        alone[size_t(at) + 1] = VertexY;
+                        alone[size_t(at) + 2] = VertexZ;
+                    }
+            });
+            EXPECT_EQ(drawn, alone)
+                << name << " at " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]);
+        }
+    }
+}
+
 // The whole range of the motion: every triple of angles, each of the 24 vertex entries rotated
 // through LoadVertex and RotateVertex and projected as the frame projects it.
 namespace {

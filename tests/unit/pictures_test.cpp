@@ -16,14 +16,17 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pictures/gif_writer.h"
 #include "pictures/png_writer.h"
 #include "pictures/shown_frame.h"
+#include "pictures/webp_writer.h"
 #include "pictures/y4m_writer.h"
 #include "tests/support/support.h"
 #include "tests/support/video_decode.h"
+#include "tests/support/webp_decode.h"
 
 namespace {
 
@@ -387,20 +390,6 @@ TEST(GifRecorder, StoresOnlyWhatChangedOnScreen) {
     std::remove(path.c_str());
 }
 
-TEST(GifRecorder, FailsWithoutAFrameOrAFile) {
-    std::string error;
-    GifRecorder nowhere;
-    EXPECT_FALSE(nowhere.Open("/nonexistent/dir/x.gif", {}, error));
-    EXPECT_FALSE(error.empty());
-
-    std::string path = TempPath("empty.gif");
-    GifRecorder empty;
-    ASSERT_TRUE(empty.Open(path, {}, error));
-    EXPECT_FALSE(empty.Close(error));
-    EXPECT_EQ(error, "no mode 13h frame was shown");
-    std::remove(path.c_str());
-}
-
 TEST(Y4mRecorder, HeaderGivesSizeRateShapeAndSampling) {
     const std::pair<Enlargement, const char*> cases[] = {
         {{1, false}, "YUV4MPEG2 W320 H200 F70086:1000 Ip A5:6 C444 XCOLORRANGE=LIMITED\n"},
@@ -479,24 +468,142 @@ TEST(Y4mRecorder, OneFramePerRefreshRepeatingWhatStayedOnScreen) {
     std::remove(path.c_str());
 }
 
-TEST(Y4mRecorder, WithoutAFrameNothingIsWrittenAndAFailedWriteStopsIt) {
-    std::string path = TempPath("none.y4m"), error;
+// One whole period of the motion: every frame, losslessly, each shown from its refresh to the
+// next to the millisecond, and looping seamlessly.
+TEST(WebpRecorder, WholePeriodPlaysEveryFrameAtTheDisplaysSpeed) {
+    std::vector<Picture> frames = PresentedFrames(256);
+    ASSERT_EQ(frames.size(), 256u);
+    const Enlargement e{1, false};
+    std::string path = TempPath("cube.webp"), error;
+    WebpRecorder webp;
+    ASSERT_TRUE(webp.Open(path, e, error)) << error;
+    for (const Picture& p : frames) webp.Add(p);
+    ASSERT_TRUE(webp.Close(error)) << error;
+
+    DecodedWebp decoded = ReadWebp(path);
+    ASSERT_TRUE(decoded.Read);
+    EXPECT_EQ(decoded.Width, e.Width());
+    EXPECT_EQ(decoded.Height, e.Height());
+    EXPECT_EQ(decoded.LoopCount, 0u);  // for ever
+    ASSERT_EQ(decoded.Frames.size(), 256u);
+    int start = 0;
+    for (size_t k = 0; k < decoded.Frames.size(); ++k) {
+        const DecodedWebp::Frame& frame = decoded.Frames[k];
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(frame.Rgb == ShownRgb(frames[k], e));
+        EXPECT_TRUE(frame.Opaque);
+        EXPECT_TRUE(frame.Lossless);
+        // Ends within half a millisecond of the next refresh.
+        int64_t next = int64_t(frames[k].Refresh + 1 - frames[0].Refresh) * Vga::RefreshPeriod;
+        EXPECT_LE(std::abs(int64_t(frame.End) * 1'000'000 - next), 500'000);
+        EXPECT_TRUE(frame.End - start == 14 || frame.End - start == 15) << frame.End - start;
+        start = frame.End;
+    }
+    // The loop lasts as long as 256 refreshes, to the nearest millisecond.
+    EXPECT_EQ(start, 3653);
+    std::remove(path.c_str());
+}
+
+// Frames made by hand: at any refresh the animation shows the frame the display showed then,
+// however the frames are spaced, from the first frame on and far into a run.
+TEST(WebpRecorder, ShowsEachFrameFromItsRefreshToTheNext) {
+    struct Case {
+        const char* name;
+        std::vector<Picture> offered;
+        uint64_t end;  // the refresh after the last one shown; 0: a still picture, no animation
+    };
+    // Frames told apart on screen by the shade of the one pixel of colour 1.
+    auto shade = [](uint64_t refresh, uint8_t blue) { return Frame(refresh, 0, blue); };
+    Picture text = shade(3, 9);
+    text.Graphics = false;
+    Picture stale = shade(3, 9);
+    stale.Fresh = false;
+    const Case cases[] = {
+        {"one frame is a still picture", {shade(0, 63)}, 0},
+        {"frames that look alike are a still picture", {shade(0, 63), Frame(1, 5, 63)}, 0},
+        {"every refresh", {shade(0, 63), shade(1, 50), shade(2, 40)}, 3},
+        {"a gap keeps its time", {shade(0, 63), shade(1, 50), shade(5, 40), shade(6, 30)}, 7},
+        {"an unchanged frame", {shade(0, 63), shade(1, 63), shade(2, 40)}, 3},
+        {"text and stale pictures are ignored", {shade(0, 63), text, stale, shade(4, 40)}, 5},
+        {"a late start counts from the first frame", {shade(40, 63), shade(41, 40)}, 42},
+        {"far into a run", {shade(0, 63), shade(1'000'000, 50), shade(1'000'001, 40)}, 1'000'002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = TempPath("hand.webp"), error;
+        WebpRecorder webp;
+        ASSERT_TRUE(webp.Open(path, {1, false}, error));
+        for (const Picture& p : c.offered) webp.Add(p);
+        ASSERT_TRUE(webp.Close(error)) << error;
+        DecodedWebp decoded = ReadWebp(path);
+        std::remove(path.c_str());
+        ASSERT_TRUE(decoded.Read);
+        ASSERT_FALSE(decoded.Frames.empty());
+        std::vector<const Picture*> presented;
+        for (const Picture& p : c.offered)
+            if (p.Graphics && p.Fresh) presented.push_back(&p);
+        const uint64_t first = presented[0]->Refresh;
+        // The time each refresh began, rounded to the millisecond as a player's clock counts.
+        auto at = [&](uint64_t refresh) {
+            return int((int64_t(refresh - first) * Vga::RefreshPeriod + 500'000) / 1'000'000);
+        };
+        EXPECT_EQ(decoded.Frames.back().End, c.end ? at(c.end) : 0);
+        if (!c.end) {
+            ASSERT_EQ(decoded.Frames.size(), 1u);
+            EXPECT_TRUE(decoded.Frames[0].Rgb == ShownRgb(*presented[0], {1, false}));
+            continue;
+        }
+        for (const Picture* p : presented) {
+            uint64_t refresh = p->Refresh;
+            // The decoded frame that is up at that time.
+            auto up = std::find_if(decoded.Frames.begin(), decoded.Frames.end(),
+                                   [&](const auto& f) { return f.End > at(refresh); });
+            ASSERT_NE(up, decoded.Frames.end()) << refresh;
+            EXPECT_TRUE(up->Rgb == ShownRgb(*p, {1, false})) << refresh;
+        }
+    }
+}
+
+// What every recorder shares, whatever its format: a path that cannot be written is refused
+// with its reason; without a frame nothing is written and an earlier file stays; a failed write
+// stops the recording at once and Close gives its reason.
+template <typename Recorder>
+class FrameRecorders : public testing::Test {};
+using Recorders = testing::Types<GifRecorder, Y4mRecorder, WebpRecorder>;
+// The WebP is put together in memory and written at Close, the others as the frames come.
+template <typename Recorder>
+constexpr bool WritesAsFramesCome = !std::is_same_v<Recorder, WebpRecorder>;
+TYPED_TEST_SUITE(FrameRecorders, Recorders);
+
+TYPED_TEST(FrameRecorders, EndAlikeWithoutAFrameAFileOrRoom) {
+    std::string error;
+    TypeParam nowhere;
+    EXPECT_FALSE(nowhere.Open("/nonexistent/dir/x", {}, error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+
+    std::string path = TempPath("none");
     {
         std::ofstream(path) << "earlier";
-        Y4mRecorder y4m;
-        ASSERT_TRUE(y4m.Open(path, {}, error));
-        EXPECT_FALSE(y4m.Close(error));
-        EXPECT_STREQ(error.c_str(), Y4mRecorder::NoFrame);
+        TypeParam empty;
+        ASSERT_TRUE(empty.Open(path, {}, error)) << error;
+        Picture text = Frame(0, 9);
+        text.Graphics = false;
+        empty.Add(text);
+        EXPECT_FALSE(empty.Close(error));
+        EXPECT_STREQ(error.c_str(), FrameRecorder::NoFrame);
         std::ifstream in(path);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
     }
     std::remove(path.c_str());
 
-    Y4mRecorder full;
+    TypeParam full;
     ASSERT_TRUE(full.Open("/dev/full", {}, error)) << error;
     full.Add(Frame(0, 0));
-    EXPECT_TRUE(full.Failed());
-    EXPECT_EQ(full.Error(), std::strerror(ENOSPC));
+    if (WritesAsFramesCome<TypeParam>) {
+        EXPECT_TRUE(full.Failed());
+        EXPECT_EQ(full.Error(), std::strerror(ENOSPC));
+    }
+    full.Add(Frame(2, 1));
     EXPECT_FALSE(full.Close(error));
     EXPECT_EQ(error, std::strerror(ENOSPC));
     struct stat st;

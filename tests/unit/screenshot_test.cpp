@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -153,20 +155,49 @@ TEST_F(ScreenshotTest, FailureSaysWhyAndLeavesNothing) {
     EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
 }
 
-// A write that fails once the file is made (as on a full disk; here a limit on a file's size):
-// a line that says so, and the file made for it taken away again.
+// A write that fails once the file is made (as on a full disk; here a limit on a file's size,
+// whose signal ends a process by default): a line that says so, the file made for it taken away
+// again, and the demo going on, with the signal's disposition and mask as whoever started it left
+// them. In a child process, which the signal would end.
 TEST_F(ScreenshotTest, AFailedWriteLeavesNothing) {
-    rlimit before;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 64;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string line = SaveScreenshot(Picture{}, false, false);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(line.rfind("cube: cannot save the screenshot cube-", 0), 0u) << line;
-    EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << "something was left behind";
+    for (auto disposition : {SIG_DFL, SIG_IGN}) {
+        int line[2];
+        ASSERT_EQ(pipe(line), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(line[0]);
+            std::signal(SIGXFSZ, disposition);
+            rlimit small;
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::string said = SaveScreenshot(Picture{}, false, false) + "\n";
+            struct sigaction now {};
+            sigaction(SIGXFSZ, nullptr, &now);
+            sigset_t mask;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            if (now.sa_handler != disposition) said += "the disposition changed\n";
+            if (sigismember(&mask, SIGXFSZ)) said += "the signal is left blocked\n";
+            ssize_t written = write(line[1], said.data(), said.size());
+            _exit(written == ssize_t(said.size()) ? 0 : 1);
+        }
+        close(line[1]);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = read(line[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, size_t(n));
+        close(line[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const char* how = disposition == SIG_DFL ? "SIGXFSZ by default" : "SIGXFSZ ignored";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << how << ": the child ended with status " << status;
+        EXPECT_EQ(said.rfind("cube: cannot save the screenshot cube-", 0), 0u)
+            << how << ": " << said;
+        EXPECT_NE(said.find(".png: File too large\n"), std::string::npos) << how << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << how << ": " << said;
+        EXPECT_EQ(std::system("test -z \"$(ls -A)\""), 0) << how << ": something was left behind";
+    }
 }
 
 }  // namespace

@@ -58,16 +58,20 @@ class WindowTest : public ::testing::Test {
 
     virtual int Depth() const { return 24; }
 
-    // Starts cube and waits for its window. errors: a file for its stderr; env: more variables.
+    // Starts cube and waits for its window. errors: a file for its stderr; env: more variables;
+    // before: a command that runs it (prlimit ... --).
     void StartCube(const std::string& errors = "", std::vector<std::string> env = {},
-                   const std::vector<std::string>& options = {}) {
+                   const std::vector<std::string>& options = {},
+                   const std::vector<std::string>& before = {}) {
         // Under the sanitizers the system's display libraries leave leaks that are not ours.
         env.push_back("ASAN_OPTIONS=detect_leaks=0");
         for (const std::string& variable : display_->Environment()) env.push_back(variable);
         std::vector<std::string> args{CUBE, "--window"};
         args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> command = display_->Command(args);
+        command.insert(command.begin(), before.begin(), before.end());
         cube_.emplace(
-            display_->Command(args),
+            std::move(command),
             Child::Options{
                 .keepFd = 2, .errors = errors, .env = std::move(env), .unset = display_->Unset()});
         ASSERT_TRUE(display_->FindWindow()) << "no window appeared";
@@ -85,10 +89,9 @@ class WindowTest : public ::testing::Test {
 
     // The distinct colours of the face ramp (DAC entries 1..16) found in a screenshot.
     int RampColours(const Shot& shot) const {
+        static const std::array<uint8_t, 768> dac = DemoPalette();
         std::set<std::array<uint8_t, 3>> ramp, seen;
-        for (int i = 1; i <= 16; ++i)
-            ramp.insert(
-                AsShown({DacLevel(uint8_t(4 * i)), 0, DacLevel(uint8_t(63 - 4 * i))}, Depth()));
+        for (int i = 1; i <= 16; ++i) ramp.insert(AsShown(DacColour(dac, i), Depth()));
         for (int y = 0; y < shot.Height; y += 2)
             for (int x = 0; x < shot.Width; x += 2)
                 if (ramp.count(shot.At(x, y))) seen.insert(shot.At(x, y));
@@ -341,6 +344,43 @@ TEST_F(WindowTest, PrtScSavesTheScreen) {
     EXPECT_EQ(cube_->Wait(10s), 0);
     std::filesystem::remove_all(folder);
 }
+
+#ifdef CUBE_TEST_FILE_SIZE_LIMIT
+// Under a file size limit (ulimit -f) PrtSc cannot save the screen: one line says so, the demo
+// goes on (the limit's signal, SIGXFSZ, is only the write's failure) and nothing is left behind.
+// On Wayland without a GPU, Mesa's EGL keeps the window's pictures in files that the same limit
+// covers, and the limit ends the program before a window shows: there is no such test there.
+TEST_F(WindowTest, PrtScUnderAFileSizeLimitSaysSoAndGoesOn) {
+    std::string folder = display_->Folder();
+    ASSERT_FALSE(folder.empty());
+    std::string errors = folder + "/stderr";
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    StartCube(errors, {}, {}, {"prlimit", "--fsize=2048", "--"});
+    ASSERT_EQ(chdir(here), 0);
+    WaitForCube();
+    ASSERT_TRUE(Key("Print"));
+    std::string said;
+    for (auto end = Clock::now() + 10s; Clock::now() < end && said.find('\n') == std::string::npos;
+         std::this_thread::sleep_for(100ms)) {
+        std::ifstream in(errors);
+        said.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(said.rfind("cube: cannot save the screenshot cube-", 0), 0u) << said;
+    EXPECT_NE(said.find(".png: File too large\n"), std::string::npos) << said;
+    EXPECT_FALSE(cube_->Wait(300ms)) << "PrtSc under a file size limit ended the demo";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "stderr") left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? "" : left[0]);
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WaitForText());
+    Key("space");
+    EXPECT_EQ(cube_->Wait(10s), 0);
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 class WindowBreakTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -62,7 +62,7 @@ class XDisplay : public TestDisplay {
     }
 
     bool FindWindow() override {
-        auto id = Shell("xdotool search --sync --name '^cube$'", 20);
+        auto id = Shell("xdotool search --sync --onlyvisible --name '^cube$'", 20);
         if (!id || id->empty()) return false;
         window_ = id->substr(0, id->find('\n'));
         return true;

@@ -1,8 +1,8 @@
-// The window's presentation on surfaces in memory: a picture painted after others, only where
-// they changed, comes out exactly as the same picture painted whole on a fresh surface, and the
-// parts reported as changed cover every pixel that did change. At widths that scale the picture
-// whole, that do not, and that are narrower than the picture.
-#include "frontend/window/window_presentation.h"
+// The presentation of a front end that shows pixels, on surfaces in memory: a picture painted after
+// others, only where they changed, comes out exactly as the same picture painted whole on a fresh
+// surface, and the parts reported as changed cover every pixel that did change. At widths that
+// scale the picture whole, that do not, and that are narrower than the picture.
+#include "frontend/pixels/presentation.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,9 @@ struct Canvas {
     }
 };
 
-bool Inside(const std::vector<SDL_Rect>& rects, int x, int y) {
-    for (const SDL_Rect& r : rects)
-        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+bool Inside(const std::vector<PixelRect>& rects, int x, int y) {
+    for (const PixelRect& r : rects)
+        if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) return true;
     return false;
 }
 
@@ -71,24 +71,24 @@ std::vector<std::pair<std::string, std::vector<Picture>>> Sequences() {
     };
 }
 
-TEST(WindowPresentation, PaintingWhatChangedEqualsPaintingWhole) {
+TEST(Presentation, PaintingWhatChangedEqualsPaintingWhole) {
     for (const PixelFormat& format : {Format, Format16}) {
         for (Size size : Sizes) {
             for (const auto& [name, pictures] : Sequences()) {
                 SCOPED_TRACE(name + " at " + std::to_string(size.width) + " x " +
                              std::to_string(size.height) + ", " + std::to_string(format.Bytes * 8) +
                              " bits");
-                WindowPresentation shown(format, false);
+                Presentation shown(format, false);
                 Canvas after(size.width, size.height, format);
                 bool whole = false;
                 for (size_t i = 0; i + 1 < pictures.size(); ++i)
                     if (shown.Take(pictures[i])) shown.Paint(after.Memory(), whole);
                 Canvas before = after;
-                std::vector<SDL_Rect> written;
+                std::vector<PixelRect> written;
                 whole = false;
                 if (shown.Take(pictures.back())) written = shown.Paint(after.Memory(), whole);
 
-                WindowPresentation fresh(format, false);
+                Presentation fresh(format, false);
                 Canvas expected(size.width, size.height, format);
                 ASSERT_TRUE(fresh.Take(pictures.back()));
                 bool freshWhole = false;
@@ -113,7 +113,7 @@ TEST(WindowPresentation, PaintingWhatChangedEqualsPaintingWhole) {
 // Every pixel of a painting is the monitor's colour of the picture's pixel that it shows, laid
 // out as the output wants it: 8 bits to a component in either order, or the high bits of each
 // on a 16-bit display. A frame whose palette has every component different, and the credits.
-TEST(WindowPresentation, EachPixelHasItsColourInTheOutputsLayout) {
+TEST(Presentation, EachPixelHasItsColourInTheOutputsLayout) {
     Picture coloured = DemoPictures().frames.back();
     for (int i = 0; i < 768; ++i) coloured.Dac[size_t(i)] = uint8_t(i * (i % 3 + 3) % 64);
     struct Layout {
@@ -139,17 +139,18 @@ TEST(WindowPresentation, EachPixelHasItsColourInTheOutputsLayout) {
             for (Size size : {Size{960, 720}, Size{800, 600}}) {
                 SCOPED_TRACE(std::string(layout.name) + " at " + std::to_string(size.width) +
                              (picture.Graphics ? ", mode 13h" : ", text"));
-                WindowPresentation shown(layout.format, false);
+                Presentation shown(layout.format, false);
                 Canvas painted(size.width, size.height, layout.format);
                 bool whole = false;
                 ASSERT_TRUE(shown.Take(picture));
                 shown.Paint(painted.Memory(), whole);
-                SDL_Rect area = PictureArea(size.width, size.height);
+                PixelRect area = PictureArea(size.width, size.height);
                 int wrong = 0;
-                for (int y = area.y; y < area.y + area.h; ++y)
-                    for (int x = area.x; x < area.x + area.w; ++x) {
-                        size_t source = size_t((y - area.y) * want.Height / area.h) * want.Width +
-                                        size_t((x - area.x) * want.Width / area.w);
+                for (int y = area.Y; y < area.Y + area.Height; ++y)
+                    for (int x = area.X; x < area.X + area.Width; ++x) {
+                        size_t source =
+                            size_t((y - area.Y) * want.Height / area.Height) * want.Width +
+                            size_t((x - area.X) * want.Width / area.Width);
                         wrong += painted.At(x, y) != layout.pack(&want.Pixels[source * 3]);
                     }
                 EXPECT_EQ(wrong, 0);
@@ -160,17 +161,17 @@ TEST(WindowPresentation, EachPixelHasItsColourInTheOutputsLayout) {
 
 // For a texture the frame is kept at the picture's own size, and the part reported as changed
 // holds every pixel of it that did.
-TEST(WindowPresentation, TheTexturesFrameFollowsEveryPicture) {
+TEST(Presentation, TheTexturesFrameFollowsEveryPicture) {
     for (const auto& [name, pictures] : Sequences()) {
         SCOPED_TRACE(name);
-        WindowPresentation shown(Format, true);
+        Presentation shown(Format, true);
         for (size_t i = 0; i + 1 < pictures.size(); ++i)
             if (shown.Take(pictures[i])) shown.Presented();
         Frame32 before = shown.Frame();
         bool any = shown.Take(pictures.back());
-        SDL_Rect changed = shown.Changed();
+        PixelRect changed = shown.Changed();
 
-        WindowPresentation fresh(Format, true);
+        Presentation fresh(Format, true);
         fresh.Take(pictures.back());
         const Frame32& frame = shown.Frame();
         ASSERT_EQ(frame.Width, fresh.Frame().Width);
@@ -190,7 +191,7 @@ TEST(WindowPresentation, TheTexturesFrameFollowsEveryPicture) {
 
 // What a screenshot is taken from: the picture shown looks as the last one taken, the pixels of
 // mode 13h brought up to date in place, the text screen in the blink phases it shows.
-TEST(WindowPresentation, WhatIsShownLooksAsTheLastPicture) {
+TEST(Presentation, WhatIsShownLooksAsTheLastPicture) {
     auto look = [](const Picture& p) {
         RgbImage image;
         if (p.Graphics) {
@@ -204,17 +205,17 @@ TEST(WindowPresentation, WhatIsShownLooksAsTheLastPicture) {
     for (bool keepFrame : {false, true}) {
         for (const auto& [name, pictures] : Sequences()) {
             SCOPED_TRACE(name + (keepFrame ? " for a texture" : " for a surface"));
-            WindowPresentation shown(Format, keepFrame);
+            Presentation shown(Format, keepFrame);
             for (const Picture& picture : pictures) shown.Take(picture);
             EXPECT_TRUE(look(shown.Shown()) == look(pictures.back()));
         }
     }
 }
 
-TEST(WindowPresentation, PictureAreaIsFourToThreeAndWholeMultiplesWhereItFits) {
+TEST(Presentation, PictureAreaIsFourToThreeAndWholeMultiplesWhereItFits) {
     struct Case {
         int width, height;
-        SDL_Rect area;
+        PixelRect area;
     } cases[] = {
         {960, 720, {0, 0, 960, 720}},     // exactly three times
         {1000, 720, {20, 0, 960, 720}},   // wider: centred across
@@ -224,10 +225,9 @@ TEST(WindowPresentation, PictureAreaIsFourToThreeAndWholeMultiplesWhereItFits) {
         {200, 600, {0, 225, 200, 150}},
     };
     for (const Case& c : cases) {
-        SDL_Rect a = PictureArea(c.width, c.height);
-        EXPECT_TRUE(a.x == c.area.x && a.y == c.area.y && a.w == c.area.w && a.h == c.area.h)
-            << c.width << " x " << c.height << ": " << a.x << "," << a.y << " " << a.w << " x "
-            << a.h;
+        PixelRect a = PictureArea(c.width, c.height);
+        EXPECT_TRUE(a == c.area) << c.width << " x " << c.height << ": " << a.X << "," << a.Y << " "
+                                 << a.Width << " x " << a.Height;
     }
 }
 

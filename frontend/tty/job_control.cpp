@@ -1,4 +1,4 @@
-#include "frontend/terminal/terminal_signals.h"
+#include "frontend/tty/job_control.h"
 
 #include <pthread.h>
 

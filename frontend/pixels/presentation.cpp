@@ -1,4 +1,4 @@
-#include "frontend/window/window_presentation.h"
+#include "frontend/pixels/presentation.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -41,28 +41,29 @@ Stored* Row(const Surface& surface, int y) {
 
 // The part of a surface that a part of the frame (in frame coordinates) maps onto, when the
 // whole frame maps onto area.
-SDL_Rect ScaledRect(const SDL_Rect& part, const SDL_Rect& area, int width, int height) {
-    int x0 = FirstCovering(part.x, area.w, width);
-    int x1 = FirstCovering(part.x + part.w, area.w, width);
-    int y0 = FirstCovering(part.y, area.h, height);
-    int y1 = FirstCovering(part.y + part.h, area.h, height);
-    return {area.x + x0, area.y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+PixelRect ScaledRect(const PixelRect& part, const PixelRect& area, int width, int height) {
+    int x0 = FirstCovering(part.X, area.Width, width);
+    int x1 = FirstCovering(part.X + part.Width, area.Width, width);
+    int y0 = FirstCovering(part.Y, area.Height, height);
+    int y1 = FirstCovering(part.Y + part.Height, area.Height, height);
+    return {area.X + x0, area.Y + y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 // Scales the part of the frame into the surface, mapped as the whole frame maps onto area.
 // The stores may be streamed: they are fenced before the server is told to read.
 template <typename Stored>
-void ScaleInto(const Frame32& frame, const SDL_Rect& part, const SDL_Rect& area,
+void ScaleInto(const Frame32& frame, const PixelRect& part, const PixelRect& area,
                const Surface& surface, std::vector<int>& columns, std::vector<Stored>& row) {
-    SDL_Rect to = ScaledRect(part, area, frame.Width, frame.Height);
-    columns.resize(size_t(to.w));
+    PixelRect to = ScaledRect(part, area, frame.Width, frame.Height);
+    columns.resize(size_t(to.Width));
     row.resize(columns.size());
-    for (int x = 0; x < to.w; ++x) columns[size_t(x)] = (to.x - area.x + x) * frame.Width / area.w;
+    for (int x = 0; x < to.Width; ++x)
+        columns[size_t(x)] = (to.X - area.X + x) * frame.Width / area.Width;
     int previousSource = -1;
-    for (int y = to.y - area.y; y < to.y - area.y + to.h; ++y) {
-        Stored* out = Row<Stored>(surface, area.y + y) + to.x;
+    for (int y = to.Y - area.Y; y < to.Y - area.Y + to.Height; ++y) {
+        Stored* out = Row<Stored>(surface, area.Y + y) + to.X;
         // Taller output rows repeat the one above: each source row is widened once.
-        int source = y * frame.Height / area.h;
+        int source = y * frame.Height / area.Height;
         if (source != previousSource) {
             const uint32_t* from = frame.Pixels.data() + size_t(source) * frame.Width;
             for (size_t i = 0; i < columns.size(); ++i) row[i] = Stored(from[columns[i]]);
@@ -76,15 +77,15 @@ void ScaleInto(const Frame32& frame, const SDL_Rect& part, const SDL_Rect& area,
 // whole number of surface columns wide. Runs are short, mostly a few pixels along an edge: their
 // pixels are stored straight, as streaming part of a line costs more than fetching it.
 template <typename Stored>
-void ScaleRun(const uint8_t* pixels, const uint32_t* palette, const SDL_Rect& run,
-              const SDL_Rect& area, const Surface& surface) {
-    const int across = area.w / PictureWidth;
-    const int y0 = FirstCovering(run.y, area.h, PictureHeight);
-    const int y1 = FirstCovering(run.y + 1, area.h, PictureHeight);
-    const uint8_t* from = pixels + run.y * PictureWidth + run.x;
+void ScaleRun(const uint8_t* pixels, const uint32_t* palette, const PixelRect& run,
+              const PixelRect& area, const Surface& surface) {
+    const int across = area.Width / PictureWidth;
+    const int y0 = FirstCovering(run.Y, area.Height, PictureHeight);
+    const int y1 = FirstCovering(run.Y + 1, area.Height, PictureHeight);
+    const uint8_t* from = pixels + run.Y * PictureWidth + run.X;
     for (int y = y0; y < y1; ++y) {
-        Stored* out = Row<Stored>(surface, area.y + y) + area.x + run.x * across;
-        for (int i = 0; i < run.w; ++i) {
+        Stored* out = Row<Stored>(surface, area.Y + y) + area.X + run.X * across;
+        for (int i = 0; i < run.Width; ++i) {
             Stored pixel = Stored(palette[from[i]]);
             for (int k = 0; k < across; ++k) *out++ = pixel;
         }
@@ -93,21 +94,29 @@ void ScaleRun(const uint8_t* pixels, const uint32_t* palette, const SDL_Rect& ru
 
 }  // namespace
 
-SDL_Rect PictureArea(int width, int height) {
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    if (a.Empty()) return b.Empty() ? PixelRect{} : b;
+    if (b.Empty()) return a;
+    int x0 = std::min(a.X, b.X), y0 = std::min(a.Y, b.Y);
+    int x1 = std::max(a.X + a.Width, b.X + b.Width), y1 = std::max(a.Y + a.Height, b.Y + b.Height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PictureArea(int width, int height) {
     int w = std::min(width, height * 4 / 3);
     if (w >= PictureWidth) w -= w % PictureWidth;
     int h = w * 3 / 4;
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-WindowPresentation::WindowPresentation(const PixelFormat& format, bool keepFrame)
+Presentation::Presentation(const PixelFormat& format, bool keepFrame)
     : format_(format), keepFrame_(keepFrame) {}
 
 // Only what changed is converted; the text screen is rendered again when it or a blink phase
 // changes.
-bool WindowPresentation::Take(const Picture& picture) {
+bool Presentation::Take(const Picture& picture) {
     bool cursor = CursorPhase(picture.Refresh), blink = BlinkPhase(picture.Refresh);
-    SDL_Rect changed{0, 0, 0, 0};
+    PixelRect changed{0, 0, 0, 0};
     bool rendered = true;
     bands_.clear();
     runs_.clear();
@@ -117,7 +126,7 @@ bool WindowPresentation::Take(const Picture& picture) {
         repaint_ = true;
     } else if (picture.Graphics) {
         // Brings the shown pixels up to date itself, to spare copying the whole picture.
-        return ConvertChangedPixels(picture).w > 0;
+        return ConvertChangedPixels(picture).Width > 0;
     } else if (picture.Mode != shown_.Mode || picture.Columns != shown_.Columns) {
         changed = Convert(picture, cursor, blink);
     } else if (RowSpan rows =
@@ -134,19 +143,19 @@ bool WindowPresentation::Take(const Picture& picture) {
         haveShown_ = true;
     }
     changed_ = changed;
-    return changed.w > 0 || repaint_;
+    return changed.Width > 0 || repaint_;
 }
 
-SDL_Rect WindowPresentation::Changed() const {
+PixelRect Presentation::Changed() const {
     if (repaint_) return {0, 0, frame_.Width, frame_.Height};
-    SDL_Rect changed = changed_;
-    for (const SDL_Rect& band : bands_) SDL_UnionRect(&changed, &band, &changed);
+    PixelRect changed = changed_;
+    for (const PixelRect& band : bands_) changed = Union(changed, band);
     return changed;
 }
 
-const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface& surface, bool& whole) {
-    SDL_Rect changed = repaint_ ? SDL_Rect{0, 0, frame_.Width, frame_.Height} : changed_;
-    SDL_Rect area = PictureArea(surface.Width, surface.Height);
+const std::vector<PixelRect>& Presentation::Paint(const Surface& surface, bool& whole) {
+    PixelRect changed = repaint_ ? PixelRect{0, 0, frame_.Width, frame_.Height} : changed_;
+    PixelRect area = PictureArea(surface.Width, surface.Height);
     whole = repaint_;
     if (repaint_ || bands_.empty()) {
         bands_.assign(1, changed);
@@ -160,30 +169,30 @@ const std::vector<SDL_Rect>& WindowPresentation::Paint(const Surface& surface, b
     _mm_sfence();  // the streamed stores are done before the server is told to read them
 #endif
     written_.clear();
-    for (const SDL_Rect& band : bands_) {
-        SDL_Rect rect = ScaledRect(band, area, frame_.Width, frame_.Height);
-        if (rect.w > 0 && rect.h > 0) written_.push_back(rect);
+    for (const PixelRect& band : bands_) {
+        PixelRect rect = ScaledRect(band, area, frame_.Width, frame_.Height);
+        if (rect.Width > 0 && rect.Height > 0) written_.push_back(rect);
     }
     repaint_ = false;
     return written_;
 }
 
 template <typename Stored>
-void WindowPresentation::PaintAs(const Surface& surface, const SDL_Rect& area,
-                                 std::vector<Stored>& row) {
+void Presentation::PaintAs(const Surface& surface, const PixelRect& area,
+                           std::vector<Stored>& row) {
     if (repaint_) {
         const Stored black = Stored(format_.Pixel(0, 0, 0));
         for (int y = 0; y < surface.Height; ++y)
             std::fill_n(Row<Stored>(surface, y), surface.Width, black);
     }
     // Runs straight from shown_ where the columns scale whole, else through frame_.
-    bool straight = frameBehind_ && area.w % PictureWidth == 0 && !repaint_;
+    bool straight = frameBehind_ && area.Width % PictureWidth == 0 && !repaint_;
     if (frameBehind_ && !straight) {
         for (size_t i = 0; i < shown_.Pixels.size(); ++i)
             frame_.Pixels[i] = palette_[shown_.Pixels[i]];
         frameBehind_ = false;
     }
-    for (const SDL_Rect& run : runs_) {
+    for (const PixelRect& run : runs_) {
         if (straight)
             ScaleRun<Stored>(shown_.Pixels.data(), palette_, run, area, surface);
         else
@@ -192,7 +201,7 @@ void WindowPresentation::PaintAs(const Surface& surface, const SDL_Rect& area,
 }
 
 // The whole picture through the shared renderer.
-SDL_Rect WindowPresentation::Convert(const Picture& picture, bool cursor, bool blink) {
+PixelRect Presentation::Convert(const Picture& picture, bool cursor, bool blink) {
     RenderPicture(picture, cursor, blink, image_);
     frameBehind_ = false;
     if (frame_.Width != image_.Width || frame_.Height != image_.Height) repaint_ = true;
@@ -206,7 +215,7 @@ SDL_Rect WindowPresentation::Convert(const Picture& picture, bool cursor, bool b
 
 // Rows [y0, y1) of the rendered image into the frame; returns the part that changed (a
 // blinking cursor is one cell, not the whole screen).
-SDL_Rect WindowPresentation::ConvertRows(int y0, int y1) {
+PixelRect Presentation::ConvertRows(int y0, int y1) {
     int top = frame_.Height, bottom = -1, left = frame_.Width, right = -1;
     const uint8_t* from = image_.Pixels.data() + size_t(y0) * frame_.Width * 3;
     uint32_t* to = frame_.Pixels.data() + size_t(y0) * frame_.Width;
@@ -228,18 +237,18 @@ SDL_Rect WindowPresentation::ConvertRows(int y0, int y1) {
 // its faces' edges, a fifth of those inside its outline: the changes are kept as runs along
 // each row, to be scaled one by one, and gathered in bands of rows, each as narrow as its
 // rows allow, to be sent to the display.
-SDL_Rect WindowPresentation::ConvertChangedPixels(const Picture& picture) {
+PixelRect Presentation::ConvertChangedPixels(const Picture& picture) {
     constexpr int Band = 8;
     constexpr int Gap = 8;  // unchanged pixels that cost less to scale again than to skip
     const uint8_t* now = picture.Pixels.data();
     uint8_t* before = shown_.Pixels.data();
-    SDL_Rect all{0, 0, 0, 0};
+    PixelRect all{0, 0, 0, 0};
     int top = -1, bottom = -1, left = PictureWidth, right = -1;
     auto endBand = [&] {
         if (top < 0) return;
-        SDL_Rect band{left, top, right - left + 1, bottom - top + 1};
+        PixelRect band{left, top, right - left + 1, bottom - top + 1};
         bands_.push_back(band);
-        SDL_UnionRect(&all, &band, &all);
+        all = Union(all, band);
         top = -1, left = PictureWidth, right = -1;
     };
     // Only a texture is fed from frame_ as it goes; a surface is fed from shown_, and frame_ is
@@ -273,7 +282,7 @@ SDL_Rect WindowPresentation::ConvertChangedPixels(const Picture& picture) {
         left = std::min(left, x0), right = std::max(right, x1);
     }
     endBand();
-    if (!converted && all.w > 0) frameBehind_ = true;
+    if (!converted && all.Width > 0) frameBehind_ = true;
     shown_.Refresh = picture.Refresh;
     return all;
 }
