@@ -107,8 +107,8 @@ soak: build
 
 # The programs, their man pages, desktop entry, icons and documents under PREFIX, and away again
 # (by the record the install keeps there, even after `make clean`); the same as a Debian package,
-# build/cube_VERSION_ARCH.deb; and that package and the README's commands tried on a pristine
-# Debian (root and a package mirror; not part of `make test`).
+# build/cube_VERSION_ARCH.deb; and what a newcomer does, tried on pristine Debian releases (root
+# and a package mirror; not part of `make test`).
 # An empty PREFIX (make install PREFIX=) is a mistake, said before anything is built.
 ifneq ($(filter install uninstall,$(MAKECMDGOALS)),)
 ifeq ($(strip $(PREFIX)),)
@@ -123,8 +123,9 @@ uninstall:
 	@DESTDIR="$(DESTDIR)" packaging/install-tree uninstall $(BUILD) "$(PREFIX)"
 package: installed
 	$(AS_BUILD_OWNER) cpack -G DEB --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
-check-pristine: package
-	scripts/check-pristine $(BUILD)
+DIST ?= bookworm trixie forky
+check-pristine:
+	scripts/check-pristine --logs $(BUILD)/pristine $(DIST)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

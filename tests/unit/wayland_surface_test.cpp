@@ -36,14 +36,16 @@ class Compositor {
         wl_client_create(server_, fds[0]);
         client_ = wl_display_connect_to_fd(fds[1]);
         commands_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(wl_display_get_event_loop(server_), commands_, WL_EVENT_READABLE,
-                             RunCommands, this);
+        commandSource_ = wl_event_loop_add_fd(wl_display_get_event_loop(server_), commands_,
+                                              WL_EVENT_READABLE, RunCommands, this);
         thread_ = std::thread([this] { wl_display_run(server_); });
     }
     ~Compositor() {
         if (client_) wl_display_disconnect(client_);
         wl_display_terminate(server_);
         thread_.join();
+        // The display's loop frees no source of ours: LeakSanitizer would find it.
+        wl_event_source_remove(commandSource_);
         wl_display_destroy_clients(server_);
         wl_display_destroy(server_);
         close(commands_);
@@ -209,6 +211,7 @@ class Compositor {
     wl_display* server_ = nullptr;
     wl_display* client_ = nullptr;
     int commands_ = -1;
+    wl_event_source* commandSource_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable done_;
