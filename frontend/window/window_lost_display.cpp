@@ -4,12 +4,16 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,9 +73,40 @@ void WatchForLostDisplay(SDL_Window* window) {
     if (setErrorHandler) setErrorHandler(OnRequestFailed);
 }
 
-// SDL tells of a Wayland connection that failed only by asking the program to quit.
+namespace {
+
+// Whether the compositor still takes connections where the window's came from. The socket is
+// named as the Wayland library names it: WAYLAND_DISPLAY (wayland-0 if unset), in
+// XDG_RUNTIME_DIR unless it is a path. A connection handed over as a descriptor
+// (WAYLAND_SOCKET) cannot be tried again, and counts as there.
+bool CompositorAnswers() {
+    if (std::getenv("WAYLAND_SOCKET")) return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name && *name ? name : "wayland-0";
+    if (path[0] != '/') {
+        const char* folder = std::getenv("XDG_RUNTIME_DIR");
+        if (!folder) return true;
+        path = std::string(folder) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return true;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return true;
+    bool answers = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return answers;
+}
+
+}  // namespace
+
+// SDL tells of a Wayland connection that failed only by asking the program to quit, and a newer
+// SDL may by then have given up the connection (freed, while it tried to connect again), so the
+// compositor is asked first: only while it answers is SDL's connection still the window's.
 void CheckForLostDisplay() {
-    if (Wayland && wl_display_get_error(Wayland) != 0) End(ConnectionLost);
+    if (!Wayland) return;
+    if (!CompositorAnswers() || wl_display_get_error(Wayland) != 0) End(ConnectionLost);
 }
 
 void SetLostDisplayStatus(int status) {
