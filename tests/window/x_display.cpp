@@ -26,10 +26,9 @@ class XDisplay : public TestDisplay {
         int fds[2];
         if (pipe(fds) != 0) return "no pipe";
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        server_.emplace(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1280x1024x" + std::to_string(depth_), "-nolisten", "tcp",
-                                     "-noreset"});
+        server_.emplace(std::vector<std::string>{
+            "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+            "1280x1024x" + std::to_string(depth_), "-nolisten", "tcp", "-noreset"});
         close(fds[1]);
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
