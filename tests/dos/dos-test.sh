@@ -41,6 +41,25 @@ fail() {
   failures=$((failures + 1))
 }
 
+# x_display SIZE TOOL...: an X display of the case's own (DISPLAY), ended with it; skipped where
+# Xvfb or a tool is missing. It keeps running when a client leaves (-noreset): a poll that came
+# and went before DOSBox connected would otherwise reset it under DOSBox.
+x_display() {
+  local size=$1 tool
+  shift
+  for tool in Xvfb "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp -noreset 2>/dev/null &
+  xvfb=$!
+  exec 5>&-
+  trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+  export DISPLAY=:$(head -1 "$work/display")
+}
+
 # Batch lines that append "LABEL N" to EL.TXT, N being the exit code of the program just run.
 record() {
   for n in $(seq 0 254); do
@@ -269,15 +288,7 @@ novga)
   ;;
 
 pause)
-  for tool in Xvfb xdotool import; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-  done
-  exec 5>"$work/display"
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(head -1 "$work/display")
+  x_display 800x600 xdotool import
   { echo "@echo off"
     echo "TICKS T1.TXT"
     echo "CUBE"
@@ -415,15 +426,7 @@ $(diff <(echo "$expected") <(echo "$actual"))"
 
 config)
   # In a window, as make run-dos shows it, on an X display of its own.
-  for tool in Xvfb xdotool import convert compare; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-  done
-  exec 5>"$work/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(head -1 "$work/display")
+  x_display 1280x1024 xdotool import convert compare
   { echo "@echo off"
     echo "LOOP 185 32 162 260 LOOP.TXT"
   } >"$bat"
