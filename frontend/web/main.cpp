@@ -66,6 +66,13 @@ std::string Parse(int argc, char** argv, RunSettings& settings) {
     return {};
 }
 
+// Whether the arguments are good; if not, the page is told what is wrong with them.
+bool Accepted(int argc, char** argv, RunSettings& settings) {
+    std::string wrong = Parse(argc, argv, settings);
+    if (!wrong.empty()) cube_js_refused(wrong.c_str());
+    return wrong.empty();
+}
+
 }  // namespace
 
 // A keydown event of the page, for the page's script: the event's key value goes into this
@@ -83,11 +90,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int cube_key_down(int ctrl, int alt, int shift) 
 int main(int argc, char** argv) {
     ThePage.Yield = cube_js_wait;
     RunSettings settings;
-    std::string wrong = Parse(argc, argv, settings);
-    if (!wrong.empty()) {
-        cube_js_refused(wrong.c_str());
-        return 0;  // the page has been told; a status here would end a test's node process
-    }
+    // Refused: the page has been told (a status here would end a test's node process).
+    if (!Accepted(argc, argv, settings)) return 0;
+    // Nothing of main's is left to clean up while the demo runs, so that the call into it is a
+    // plain one: a call with a cleanup behind it goes out to the exceptions' JavaScript and back
+    // at every sleep of the program.
     if (settings.Frames > 0) {
         static VirtualClock clock;
         RunOnMachine(settings, clock, false, ThePage);
