@@ -245,6 +245,27 @@ test('a long run on the virtual clock leaves the page answering', async () => {
   await page.close();
 });
 
+test('behind another tab it goes on at a frame a second, and at full pace once in front', async () => {
+  const page = await running();
+  const front = await browser.newPage();
+  await front.bringToFront();
+  await until(page, 'document.visibilityState === "hidden"');
+  // No animation frames come to a hidden page: a timer stands in, once a second.
+  const count = () => page.evaluate(() => [window.cube.frames, performance.now()]);
+  const [frames, start] = await count();
+  await until(page, `window.cube.frames >= ${frames + 2}`, 10000);
+  const [later, end] = await count();
+  assert.ok((later - frames) / ((end - start) / 1000) < 3,
+            `${later - frames} frames in ${Math.round(end - start)} ms while hidden`);
+  await front.close();
+  await page.bringToFront();
+  await until(page, 'document.visibilityState === "visible"');
+  // 70 frames a second again: at the hidden pace these would take half a minute.
+  await until(page, `window.cube.frames >= ${later + 30}`);
+  assert.strictEqual(await state(page), 'running');
+  await page.close();
+});
+
 test('held with Pause, the canvas holds cube-capture\'s last frame, in its colours', async () => {
   const page = await running('?angles=40,20,10');
   await page.keyboard.press('Pause');
@@ -358,11 +379,14 @@ test('Pause holds the picture with a quiet sign; a key or the button goes on', a
   await page.close();
 });
 
-test('after the end every key is the browser\'s, and the page offers a run again', async () => {
+test('after the end the credits blink on, every key is the browser\'s, and the page offers a run again', async () => {
   const page = await running();
   await recordKeys(page);
   assert.strictEqual(await press(page, 'Escape'), true);
   await until(page, 'window.cube.state === "ended"');
+  // The credits stay with the cursor blinking, as the program left them.
+  const drawn = await page.evaluate(() => window.cube.pictures);
+  await until(page, `window.cube.pictures >= ${drawn + 2}`);
   assert.deepStrictEqual(await shownButtons(page), ['fullscreen', 'again']);
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'again');
   for (const combo of ['a', '/', 'Escape', 'F11', 'Pause', 'ArrowDown', 'Control+r'])
