@@ -1,8 +1,9 @@
 // Measures the web page in each browser: its size as `make serve-web` sends it, the time from
 // navigation to its first frame, a long run on the virtual clock, the frames and pictures it
 // shows a second, and the CPU that the browser's processes take for it beside a bare page that
-// only putImageDatas a 320 x 200 canvas on every animation frame, in the same run; and the same
-// for a hidden tab.
+// only putImageDatas a 320 x 200 canvas on every animation frame, in the same run, and which of
+// the browser's threads take it, and the page's JavaScript per animation frame; and the CPU for a
+// hidden tab.
 //   node tests/web/measure.cjs [WEB_DIR]      (make bench-web)
 // CUBE_MEASURE_BROWSERS (chromium,firefox), CUBE_MEASURE_SECONDS (10) and CUBE_MEASURE_ROUNDS
 // (6: demo, bare, demo, bare, ...) set the runs.
@@ -61,29 +62,46 @@ async function sizes(url, files) {
               ` (${(total / 1024).toFixed(1)} KiB; goal <= 60 KiB)`);
 }
 
-// CPU seconds of a process and every process under it, from /proc (children that have ended
-// count in their parent's).
-function treeSeconds(root) {
+// CPU seconds of each thread of a process and every process under it, from /proc, by the
+// threads' names (numbered ones together): which part of the browser does the work. Children that
+// have ended count in their parent's total alone.
+function treeThreads(root) {
   const ticks = 100;  // USER_HZ
-  const parent = new Map(), used = new Map();
+  const stat = (file) => {
+    const text = fs.readFileSync(file, 'latin1');
+    const close = text.lastIndexOf(')');
+    const fields = text.slice(close + 2).split(' ');
+    return { name: text.slice(text.indexOf('(') + 1, close), parent: Number(fields[1]),
+             seconds: fields.slice(11, 13).reduce((a, b) => a + Number(b), 0) / ticks,
+             children: fields.slice(13, 15).reduce((a, b) => a + Number(b), 0) / ticks };
+  };
+  const processes = new Map();
   for (const pid of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
-    let stat;
     try {
-      stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
-    } catch (error) {
-      continue;  // gone meanwhile
-    }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    parent.set(Number(pid), Number(fields[1]));
-    used.set(Number(pid), fields.slice(11, 15).reduce((a, b) => a + Number(b), 0) / ticks);
+      processes.set(Number(pid), stat(`/proc/${pid}/stat`));
+    } catch (error) {}  // gone meanwhile
   }
+  const threads = new Map();
   let total = 0;
-  for (const [pid, seconds] of used) {
-    for (let p = pid; p > 1; p = parent.get(p) ?? 0)
-      if (p === root) { total += seconds; break; }
+  for (const [pid, process] of processes) {
+    let p = pid;
+    while (p > 1 && p !== root) p = processes.get(p)?.parent ?? 0;
+    if (p !== root) continue;
+    total += process.seconds + process.children;
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${pid}/task`);
+    } catch (error) {}
+    for (const task of tasks) {
+      try {
+        const thread = stat(`/proc/${pid}/task/${task}/stat`);
+        const name = thread.name.replace(/[\s#]*\d+$/, '');
+        threads.set(name, (threads.get(name) || 0) + thread.seconds);
+      } catch (error) {}
+    }
   }
-  return total;
+  return { total, threads };
 }
 
 async function measure(puppeteer, found, server) {
@@ -136,11 +154,15 @@ async function measure(puppeteer, found, server) {
       // A click, as a visitor's: a headless page has no focus of its own.
       await page.mouse.click(480, 300);
       await sleep(1000);  // settle
-      const before = treeSeconds(pid);
+      const before = treeThreads(pid);
       const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
-      const share = (treeSeconds(pid) - before) / seconds * 100;
+      const after = treeThreads(pid);
+      const share = (after.total - before.total) / seconds * 100;
+      const threads = new Map();
+      for (const [name, used] of after.threads)
+        threads.set(name, (used - (before.threads.get(name) || 0)) / seconds * 100);
       await page.close();
-      return { share, sample };
+      return { share, sample, threads };
     }
     const counts = (page) => page.evaluate(() => [performance.now(), window.cube.frames, window.cube.pictures]);
     async function demoRun(page) {
@@ -151,12 +173,19 @@ async function measure(puppeteer, found, server) {
       return { fps: (f1 - f0) / span, pps: (p1 - p0) / span };
     }
     const shares = { demo: [], bare: [] };
+    const threads = { demo: new Map(), bare: new Map() };  // summed over the rounds
+    const add = (sums, run) => {
+      for (const [name, share] of run.threads) sums.set(name, (sums.get(name) || 0) + share);
+    };
     const rates = [];
     for (let round = 0; round < rounds; ++round) {
       const demo = await busy(server.url + 'page/index.html', demoRun);
       shares.demo.push(demo.share);
       rates.push(demo.sample);
-      shares.bare.push((await busy(server.url + 'bare.html')).share);
+      add(threads.demo, demo);
+      const bareRun = await busy(server.url + 'bare.html');
+      shares.bare.push(bareRun.share);
+      add(threads.bare, bareRun);
     }
     for (const r of rates)
       console.log(`demo: ${r.fps.toFixed(2)} frames/s (goal 70.0 +- 0.2), ${r.pps.toFixed(2)} pictures/s`);
@@ -168,6 +197,49 @@ async function measure(puppeteer, found, server) {
     const differences = shares.demo.map((d, i) => d - shares.bare[i]);
     console.log(`  demo minus bare: ${differences.map((d) => d.toFixed(1)).join(', ')};` +
                 ` mean ${mean(differences).toFixed(1)} points, ${ratio.toFixed(2)}x (goal <= 0, <= 1x)`);
+    // Where it goes: the threads that take a third of a point or more in either page.
+    console.log('  by thread (means; threads of a name together): demo, bare, demo minus bare');
+    const named = [...new Set([...threads.demo.keys(), ...threads.bare.keys()])]
+      .map((name) => [name, (threads.demo.get(name) || 0) / rounds, (threads.bare.get(name) || 0) / rounds])
+      .filter(([, demo, bare]) => Math.max(demo, bare) >= 0.33)
+      .sort((a, b) => b[1] - a[1]);
+    for (const [name, demo, bare] of named)
+      console.log(`    ${name.padEnd(16)} ${demo.toFixed(2).padStart(6)} ${bare.toFixed(2).padStart(6)}` +
+                  ` ${(demo - bare >= 0 ? '+' : '') + (demo - bare).toFixed(2)}`);
+
+    // The page's own JavaScript per animation frame (the program's wake runs in it), and the
+    // putImageData in it, timed in the page: a run of each page, apart from the CPU's runs since
+    // the timing costs a little itself.
+    for (const [name, url] of [['demo', server.url + 'page/index.html'], ['bare', server.url + 'bare.html']]) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        const timed = window.timedFrames = { callbacks: 0, frame: 0, put: 0 };
+        const ask = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => ask((time) => {
+          const start = performance.now();
+          callback(time);
+          timed.frame += performance.now() - start;
+          timed.callbacks++;
+        });
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+          const start = performance.now();
+          put.apply(this, args);
+          timed.put += performance.now() - start;
+        };
+      });
+      await page.goto(url);
+      await page.mouse.click(480, 300);
+      await sleep(1000);
+      const read = () => page.evaluate(() => ({ ...window.timedFrames }));
+      const before = await read();
+      await sleep(seconds * 500);
+      const after = await read();
+      const callbacks = after.callbacks - before.callbacks;
+      console.log(`${name} page's JavaScript per animation frame: ${((after.frame - before.frame) / callbacks).toFixed(3)} ms,` +
+                  ` putImageData ${((after.put - before.put) / callbacks).toFixed(3)} ms of it (${callbacks} frames)`);
+      await page.close();
+    }
 
     // A hidden tab: another page in front of the demo.
     const page = await browser.newPage();
@@ -178,9 +250,9 @@ async function measure(puppeteer, found, server) {
     await sleep(1000);
     const state = await page.evaluate(() => document.visibilityState);
     const [, f0] = await counts(page);
-    const before = treeSeconds(pid);
+    const before = treeThreads(pid).total;
     await sleep(seconds * 1000);
-    const share = (treeSeconds(pid) - before) / seconds * 100;
+    const share = (treeThreads(pid).total - before) / seconds * 100;
     const [, f1] = await counts(page);
     console.log(`hidden tab (visibilityState ${state}): all processes ${share.toFixed(2)} % over ${seconds} s,` +
                 ` ${f1 - f0} frames of the demo run`);
