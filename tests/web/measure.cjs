@@ -148,29 +148,29 @@ async function measure(puppeteer, found, server) {
       await page.close();
     }
 
-    async function busy(url, measure) {
+    // The demo's frames and pictures are counted just outside the span whose CPU is read: a
+    // question to the page costs the driver's end in the browser (BiDi's, in Firefox, some tens of
+    // milliseconds in its parent process), which is none of the page's doing.
+    const counts = (page) => page.evaluate(() => [performance.now(), window.cube.frames, window.cube.pictures]);
+    async function busy(url, counted) {
       const page = await browser.newPage();
       await page.goto(url);
       // A click, as a visitor's: a headless page has no focus of its own.
       await page.mouse.click(480, 300);
       await sleep(1000);  // settle
+      const start = counted ? await counts(page) : null;
       const before = treeThreads(pid);
-      const sample = measure ? await measure(page) : (await sleep(seconds * 1000), null);
+      await sleep(seconds * 1000);
       const after = treeThreads(pid);
+      const end = counted ? await counts(page) : null;
       const share = (after.total - before.total) / seconds * 100;
       const threads = new Map();
       for (const [name, used] of after.threads)
         threads.set(name, (used - (before.threads.get(name) || 0)) / seconds * 100);
       await page.close();
+      const span = counted ? (end[0] - start[0]) / 1000 : 0;
+      const sample = counted ? { fps: (end[1] - start[1]) / span, pps: (end[2] - start[2]) / span } : null;
       return { share, sample, threads };
-    }
-    const counts = (page) => page.evaluate(() => [performance.now(), window.cube.frames, window.cube.pictures]);
-    async function demoRun(page) {
-      const [t0, f0, p0] = await counts(page);
-      await sleep(seconds * 1000);
-      const [t1, f1, p1] = await counts(page);
-      const span = (t1 - t0) / 1000;
-      return { fps: (f1 - f0) / span, pps: (p1 - p0) / span };
     }
     const shares = { demo: [], bare: [] };
     const threads = { demo: new Map(), bare: new Map() };  // summed over the rounds
@@ -179,11 +179,11 @@ async function measure(puppeteer, found, server) {
     };
     const rates = [];
     for (let round = 0; round < rounds; ++round) {
-      const demo = await busy(server.url + 'page/index.html', demoRun);
+      const demo = await busy(server.url + 'page/index.html', true);
       shares.demo.push(demo.share);
       rates.push(demo.sample);
       add(threads.demo, demo);
-      const bareRun = await busy(server.url + 'bare.html');
+      const bareRun = await busy(server.url + 'bare.html', false);
       shares.bare.push(bareRun.share);
       add(threads.bare, bareRun);
     }
